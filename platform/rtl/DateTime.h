@@ -42,7 +42,9 @@ TDateTime StrToDate(const String& s);
 TDateTime StrToTime(const String& s);
 bool TryStrToDateTime(const String& s, TDateTime& value);
 bool TryStrToDateTime(const String& s, TDateTime& value, const TFormatSettings& settings);
-// Format codes yyyy yy mm m dd d hh h nn n ss s zzz z, am/pm, "quoted text".
+// Format codes yyyy yy mm m dd d hh h nn n ss s zzz z, am/pm (12-hour clock), "/" and ":"
+// (the settings' separators), "quoted" or 'quoted' text; any other character stands for itself.
 String FormatDateTime(const String& format, TDateTime value);
+String FormatDateTime(const String& format, TDateTime value, const TFormatSettings& settings);
 
 } // namespace vcl

@@ -22,6 +22,12 @@ struct TFormatSettings {
   String FalseBoolStr = u"False";
   String CurrencyString = u"";
   Byte CurrencyDecimals = 2;
+  // Placement of CurrencyString: 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
+  Byte CurrencyFormat = 0;
+  // Negative amounts: 0 "($1)", 1 "-$1", 2 "$-1", 3 "$1-", 4 "(1$)", 5 "-1$", 6 "1-$",
+  // 7 "1$-", 8 "-1 $", 9 "-$ 1", 10 "1 $-", 11 "$ 1-", 12 "$ -1", 13 "1- $", 14 "($ 1)",
+  // 15 "(1 $)".
+  Byte NegCurrFormat = 1;
 };
 
 TFormatSettings& FormatSettings();

@@ -1,0 +1,17 @@
+#include "platform/rtl/Exceptions.h"
+
+namespace vcl {
+
+Exception::Exception(String message)
+    : FMessage(std::move(message)), FWhat(StringToUtf8(FMessage)) {}
+
+void Exception::SetMessage(const String& message) {
+  FMessage = message;
+  FWhat = StringToUtf8(FMessage);
+}
+
+void AbstractError() {
+  throw EAbstractError(u"Abstract Error");
+}
+
+} // namespace vcl

@@ -1,0 +1,241 @@
+#include "platform/rtl/String.h"
+
+#include "platform/os/Locale.h"
+
+#include <algorithm>
+
+namespace vcl {
+
+namespace {
+
+constexpr char32_t ReplacementChar = 0xFFFD;
+
+bool IsContinuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+// Decodes one code point at text[i] and advances i. A malformed sequence yields U+FFFD and
+// consumes its maximal valid prefix (at least one byte), so each fault gives one replacement.
+char32_t DecodeUtf8(std::string_view text, size_t& i) {
+  auto lead = static_cast<unsigned char>(text[i++]);
+  if (lead < 0x80)
+    return lead;
+  int extra;
+  char32_t cp;
+  unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2;
+    cp = lead & 0x0F;
+    if (lead == 0xE0)
+      low = 0xA0; // overlong
+    else if (lead == 0xED)
+      high = 0x9F; // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3;
+    cp = lead & 0x07;
+    if (lead == 0xF0)
+      low = 0x90; // overlong
+    else if (lead == 0xF4)
+      high = 0x8F; // above U+10FFFF
+  } else {
+    return ReplacementChar;
+  }
+  for (int k = 0; k < extra; ++k) {
+    if (i >= text.size())
+      return ReplacementChar;
+    auto c = static_cast<unsigned char>(text[i]);
+    if (k == 0 ? (c < low || c > high) : !IsContinuation(c))
+      return ReplacementChar;
+    cp = (cp << 6) | (c & 0x3F);
+    ++i;
+  }
+  return cp;
+}
+
+// Decodes one code point at text[i] and advances i; an unpaired surrogate yields U+FFFD.
+char32_t DecodeUtf16(std::u16string_view text, size_t& i) {
+  char16_t c = text[i++];
+  if (c < 0xD800 || c > 0xDFFF)
+    return c;
+  if (c <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+    char16_t low = text[i++];
+    return 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+  }
+  return ReplacementChar;
+}
+
+size_t Utf8Length(char32_t cp) {
+  return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
+
+char16_t AsciiUpper(char16_t c) {
+  return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+}
+char16_t AsciiLower(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+bool IsBlank(char16_t c) {
+  return c <= 32;
+}
+
+} // namespace
+
+String Utf8ToString(std::string_view text) {
+  String result;
+  result.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp = DecodeUtf8(text, i);
+    if (cp >= 0x10000) {
+      result += char16_t(0xD800 + ((cp - 0x10000) >> 10));
+      result += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      result += char16_t(cp);
+    }
+  }
+  return result;
+}
+
+Utf8String StringToUtf8(std::u16string_view text) {
+  Utf8String result;
+  result.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp = DecodeUtf16(text, i);
+    if (cp < 0x80) {
+      result += char(cp);
+    } else if (cp < 0x800) {
+      result += char(0xC0 | (cp >> 6));
+      result += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      result += char(0xE0 | (cp >> 12));
+      result += char(0x80 | ((cp >> 6) & 0x3F));
+      result += char(0x80 | (cp & 0x3F));
+    } else {
+      result += char(0xF0 | (cp >> 18));
+      result += char(0x80 | ((cp >> 12) & 0x3F));
+      result += char(0x80 | ((cp >> 6) & 0x3F));
+      result += char(0x80 | (cp & 0x3F));
+    }
+  }
+  return result;
+}
+
+String AnsiToString(std::string_view text) {
+  return Utf8ToString(text);
+}
+AnsiString StringToAnsi(std::u16string_view text) {
+  return StringToUtf8(text);
+}
+
+size_t Utf8ByteLength(std::u16string_view text) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size();)
+    n += Utf8Length(DecodeUtf16(text, i));
+  return n;
+}
+
+size_t Utf16LengthOfUtf8(std::string_view text) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size();)
+    n += DecodeUtf8(text, i) >= 0x10000 ? 2 : 1;
+  return n;
+}
+
+String Copy(const String& s, Integer index, Integer count) {
+  index = std::max(index, 1);
+  if (count <= 0 || index > Length(s))
+    return String();
+  return s.substr(size_t(index - 1), size_t(count));
+}
+
+void Delete(String& s, Integer index, Integer count) {
+  if (index < 1 || index > Length(s) || count <= 0)
+    return;
+  s.erase(size_t(index - 1), size_t(count));
+}
+
+void Insert(const String& substr, String& s, Integer index) {
+  index = std::clamp(index, 1, Length(s) + 1);
+  s.insert(size_t(index - 1), substr);
+}
+
+Integer Pos(const String& substr, const String& s) {
+  if (substr.empty())
+    return 0;
+  size_t p = s.find(substr);
+  return p == String::npos ? 0 : Integer(p + 1);
+}
+
+String TrimLeft(const String& s) {
+  auto first = std::find_if_not(s.begin(), s.end(), IsBlank);
+  return String(first, s.end());
+}
+
+String TrimRight(const String& s) {
+  auto last = std::find_if_not(s.rbegin(), s.rend(), IsBlank).base();
+  return String(s.begin(), last);
+}
+
+String Trim(const String& s) {
+  return TrimLeft(TrimRight(s));
+}
+
+String UpperCase(const String& s) {
+  String result(s);
+  std::transform(result.begin(), result.end(), result.begin(), AsciiUpper);
+  return result;
+}
+
+String LowerCase(const String& s) {
+  String result(s);
+  std::transform(result.begin(), result.end(), result.begin(), AsciiLower);
+  return result;
+}
+
+Integer CompareText(const String& a, const String& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    Integer d = Integer(AsciiUpper(a[i])) - Integer(AsciiUpper(b[i]));
+    if (d != 0)
+      return d;
+  }
+  return Integer(a.size()) - Integer(b.size());
+}
+
+bool SameText(const String& a, const String& b) {
+  return a.size() == b.size() && CompareText(a, b) == 0;
+}
+
+Integer CompareStr(const String& a, const String& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i])
+      return Integer(a[i]) - Integer(b[i]);
+  }
+  return Integer(a.size()) - Integer(b.size());
+}
+
+String AnsiUpperCase(const String& s) {
+  return LocaleUpperCase(s);
+}
+String AnsiLowerCase(const String& s) {
+  return LocaleLowerCase(s);
+}
+Integer AnsiCompareText(const String& a, const String& b) {
+  return LocaleCompare(a, b, true);
+}
+bool AnsiSameText(const String& a, const String& b) {
+  return LocaleCompare(a, b, true) == 0;
+}
+Integer AnsiCompareStr(const String& a, const String& b) {
+  return LocaleCompare(a, b, false);
+}
+
+size_t StrLen(const char16_t* p) {
+  return p ? std::char_traits<char16_t>::length(p) : 0;
+}
+
+} // namespace vcl
