@@ -15,9 +15,10 @@ namespace orv {
 void OrvAssignProcAddress(void*& target, void* address, void* fallback);
 
 // Typed form for entry points: binds a function pointer of the exact type it is called with.
+// The type comes from the target alone, so the fallback may be nullptr.
 template <class F>
 requires std::is_function_v<F>
-void OrvAssignProcAddress(F*& target, void* address, F* fallback) {
+void OrvAssignProcAddress(F*& target, void* address, std::type_identity_t<F>* fallback) {
   target = address ? reinterpret_cast<F*>(address) : fallback;
 }
 

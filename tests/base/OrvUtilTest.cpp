@@ -36,6 +36,8 @@ TEST(OrvUtil, AssignProcAddressTakesAddressOrFallback) {
   EXPECT_EQ(entry(0), 7);
   OrvAssignProcAddress(entry, nullptr, &Fallback);
   EXPECT_EQ(entry(0), -1);
+  OrvAssignProcAddress(entry, nullptr, nullptr);
+  EXPECT_EQ(entry, nullptr);
 }
 
 TEST(OrvUtil, ConcateFieldAndConcateEmptyField) {
