@@ -258,10 +258,11 @@ struct Variant::Detail {
   }
 
   static Currency FloatToCurrency(double value, TVarType from, TVarType to) {
-    double scaled = value * 10000;
-    if (!(scaled >= -0x1p63 && scaled < 0x1p63))
+    try {
+      return Currency::FromDouble(value);
+    } catch (const EMathError&) {
       RaiseOverflow(from, to);
-    return Currency::FromRaw(Round(scaled));
+    }
   }
 
   static Currency ToCurrency(const Variant& v, TVarType to) {

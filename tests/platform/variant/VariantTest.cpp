@@ -181,6 +181,7 @@ TEST(VariantTest, ConversionsToIntegers) {
 }
 
 TEST(VariantTest, ConversionsToFloatsCurrencyAndBoolean) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   CheckConversions({
       {"Integer to Double", 7, varDouble, Converts, 7.0},
       {"Currency to Double", Currency::FromRaw(12345), varDouble, Converts, 1.2345},
@@ -189,9 +190,11 @@ TEST(VariantTest, ConversionsToFloatsCurrencyAndBoolean) {
       {"1e300 to Single", 1e300, varSingle, Overflow, {}},
       {"Double to Currency", 0.1, varCurrency, Converts, Currency::FromRaw(1000)},
       {"Double to Currency, half to even", 0.00005, varCurrency, Converts, Currency::FromRaw(0)},
+      {"Double to Currency, as written", 0.00015, varCurrency, Converts, Currency::FromRaw(2)},
       {"Integer to Currency", 5, varCurrency, Converts, Currency::FromRaw(50000)},
       {"text to Currency", u"2.25", varCurrency, Converts, Currency::FromRaw(22500)},
       {"1e300 to Currency", 1e300, varCurrency, Overflow, {}},
+      {"NaN to Currency", nan, varCurrency, Overflow, {}},
       {"Int64 beyond Currency", std::numeric_limits<int64_t>::max(), varCurrency, Overflow, {}},
       {"0 to Boolean", 0, varBoolean, Converts, false},
       {"0.5 to Boolean", 0.5, varBoolean, Converts, true},
