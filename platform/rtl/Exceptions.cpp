@@ -14,4 +14,8 @@ void AbstractError() {
   throw EAbstractError(u"Abstract Error");
 }
 
+void Abort() {
+  throw EAbort(u"Operation aborted");
+}
+
 } // namespace vcl

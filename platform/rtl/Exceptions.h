@@ -105,5 +105,7 @@ private:
 
 // Raises the abstract-method error; the base body of every abstract slot.
 [[noreturn]] void AbstractError();
+// Raises the silent EAbort ("Operation aborted").
+[[noreturn]] void Abort();
 
 } // namespace vcl

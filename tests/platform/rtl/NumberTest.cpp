@@ -1,11 +1,13 @@
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Memory.h"
 #include "platform/rtl/Set.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 using namespace vcl;
 
@@ -114,6 +116,30 @@ TEST(Exceptions, KeptCopiesRaiseWithTheirOwnClass) {
   } catch (const EAbstractError& e) {
     EXPECT_EQ(e.Message(), u"Abstract Error");
   }
+  try {
+    Abort();
+  } catch (const EAbort& e) {
+    EXPECT_EQ(e.ClassName(), u"EAbort");
+  }
+}
+
+TEST(MemoryBlocks, ZeroFilledGrowableAndNilForNothing) {
+  EXPECT_EQ(AllocMem(0), nullptr);
+  auto* p = static_cast<Byte*>(AllocMem(16));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 16; ++i)
+    ASSERT_EQ(p[i], 0);
+  p[15] = 0xAB;
+  void* block = p;
+  ReallocMem(block, 1 << 20);
+  EXPECT_EQ(static_cast<Byte*>(block)[15], 0xAB);
+  ReallocMem(block, 0);
+  EXPECT_EQ(block, nullptr);
+  ReallocMem(block, 8); // from nothing
+  EXPECT_NE(block, nullptr);
+  FreeMem(block);
+  FreeMem(nullptr);
+  EXPECT_THROW(AllocMem(-1), EOutOfMemory);
 }
 
 } // namespace
