@@ -1,0 +1,89 @@
+#include "platform/os/Event.h"
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace vcl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a wait runs the hook.
+constexpr std::chrono::milliseconds HookInterval{5};
+
+std::mutex gHookMutex;
+TWaitHook gHook = nullptr;
+std::thread::id gHookThread;
+
+TWaitHook HookOfThisThread() {
+  std::lock_guard lock(gHookMutex);
+  return gHookThread == std::this_thread::get_id() ? gHook : nullptr;
+}
+
+} // namespace
+
+TWaitHook SetWaitHook(TWaitHook hook) {
+  std::lock_guard lock(gHookMutex);
+  const TWaitHook previous = gHook;
+  gHook = hook;
+  gHookThread = std::this_thread::get_id();
+  return previous;
+}
+
+TEvent::TEvent(bool manualReset, bool initialState)
+    : FManualReset(manualReset), FSignaled(initialState) {}
+
+void TEvent::SetEvent() {
+  {
+    std::lock_guard lock(FMutex);
+    FSignaled = true;
+  }
+  FChanged.notify_all();
+}
+
+void TEvent::ResetEvent() {
+  std::lock_guard lock(FMutex);
+  FSignaled = false;
+}
+
+TWaitResult TEvent::WaitFor(Cardinal timeout) {
+  std::optional<Clock::time_point> deadline;
+  if (timeout != INFINITE)
+    deadline = Clock::now() + std::chrono::milliseconds(timeout);
+  const TWaitHook hook = HookOfThisThread();
+  std::unique_lock lock(FMutex);
+  for (;;) {
+    if (FSignaled) {
+      if (!FManualReset)
+        FSignaled = false;
+      return wrSignaled;
+    }
+    const Clock::time_point now = Clock::now();
+    if (deadline && now >= *deadline)
+      return wrTimeout;
+    if (hook) {
+      lock.unlock();
+      hook();
+      lock.lock();
+      if (FSignaled)
+        continue;
+      const Clock::time_point next = now + HookInterval;
+      FChanged.wait_until(lock, deadline ? std::min(next, *deadline) : next);
+    } else if (deadline) {
+      FChanged.wait_until(lock, *deadline);
+    } else {
+      FChanged.wait(lock);
+    }
+  }
+}
+
+void Sleep(Cardinal milliseconds) {
+  if (milliseconds == 0)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+} // namespace vcl
