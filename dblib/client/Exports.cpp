@@ -1,0 +1,187 @@
+// The exported entry points of one client-library build; DBLIB_VERSION selects the build's
+// library version, its argument lists and its optional entry points.
+#include "dblib/client/SqlRecords.h"
+#include "dblib/engine/Api.h"
+#include "dblib/engine/Descriptors.h"
+
+#ifndef DBLIB_VERSION
+#error "DBLIB_VERSION must name the library version of the build"
+#endif
+
+#if defined(__i386__)
+#define DBLIB_CALL __attribute__((stdcall))
+#else
+#define DBLIB_CALL
+#endif
+#define DBLIB_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Below version 7 every dbpp_ call takes the module record after the area.
+#if DBLIB_VERSION < 7
+#define DBPP_AREA(sqlca) dblib::Tsqlca *sqlca, dblib::Tminfo *
+#else
+#define DBPP_AREA(sqlca) dblib::Tsqlca* sqlca
+#endif
+
+using namespace dblib;
+
+namespace {
+
+constexpr int kVersion = DBLIB_VERSION;
+
+unsigned Succeeded(const Tsqlca* sqlca) {
+  return sqlca && sqlca->sqlcode >= 0 ? 1 : 0;
+}
+
+} // namespace
+
+DBLIB_EXPORT unsigned DBLIB_CALL db_init(Tsqlca* sqlca) {
+  return api::Init(sqlca);
+}
+
+DBLIB_EXPORT unsigned DBLIB_CALL db_fini(Tsqlca* sqlca) {
+  return api::Fini(sqlca);
+}
+
+DBLIB_EXPORT unsigned DBLIB_CALL db_start_engine(Tsqlca* sqlca, char* text) {
+  api::StartEngine(sqlca, text);
+  return Succeeded(sqlca);
+}
+
+DBLIB_EXPORT unsigned DBLIB_CALL db_stop_engine(Tsqlca* sqlca, char* text) {
+  api::StopEngine(sqlca, text);
+  return Succeeded(sqlca);
+}
+
+DBLIB_EXPORT unsigned DBLIB_CALL db_start_database(Tsqlca* sqlca, char* text) {
+  api::StartDatabase(sqlca, text);
+  return Succeeded(sqlca);
+}
+
+DBLIB_EXPORT unsigned DBLIB_CALL db_stop_database(Tsqlca* sqlca, char* text) {
+  api::StopDatabase(sqlca, text);
+  return Succeeded(sqlca);
+}
+
+DBLIB_EXPORT void DBLIB_CALL db_register_a_callback(Tsqlca* sqlca, int number,
+                                                    AnyCallback callback) {
+  api::RegisterCallback(sqlca, number, callback);
+}
+
+DBLIB_EXPORT unsigned DBLIB_CALL db_string_connect(Tsqlca* sqlca, char* text) {
+  api::Connect(sqlca, text, kVersion);
+  return Succeeded(sqlca);
+}
+
+DBLIB_EXPORT unsigned DBLIB_CALL db_string_disconnect(Tsqlca* sqlca, char* text) {
+  api::Disconnect(sqlca, text);
+  return Succeeded(sqlca);
+}
+
+DBLIB_EXPORT char* DBLIB_CALL sqlerror_message(Tsqlca* sqlca, char* buffer, int size) {
+  return api::ErrorMessage(sqlca, buffer, size);
+}
+
+DBLIB_EXPORT int DBLIB_CALL db_cancel_request(Tsqlca* sqlca) {
+  api::CancelRequest(sqlca);
+  return 1;
+}
+
+DBLIB_EXPORT unsigned DBLIB_CALL db_is_working(Tsqlca* sqlca) {
+  return api::IsWorking(sqlca);
+}
+
+DBLIB_EXPORT unsigned DBLIB_CALL db_connection_info(Tsqlca* sqlca, int code, Tsqlda* area) {
+  return api::ConnectionInfo(sqlca, code, area, kVersion);
+}
+
+DBLIB_EXPORT unsigned DBLIB_CALL sql_needs_quotes(Tsqlca* sqlca, char* identifier) {
+  return api::NeedsQuotes(sqlca, identifier);
+}
+
+DBLIB_EXPORT unsigned DBLIB_CALL db_find_engine(Tsqlca* sqlca, char* name) {
+  api::FindEngine(sqlca, name);
+  return Succeeded(sqlca);
+}
+
+#if DBLIB_VERSION >= 5
+// Version 5 answers no probe; from 6 on a build serves the probes up to its own version.
+DBLIB_EXPORT unsigned DBLIB_CALL db_version_check(unsigned version) {
+  return kVersion >= 6 && version >= 6 && version <= static_cast<unsigned>(kVersion) ? 1 : 0;
+}
+#endif
+
+#if DBLIB_VERSION >= 6
+DBLIB_EXPORT unsigned DBLIB_CALL db_get_property(Tsqlca* sqlca, int code, char* buffer, int size) {
+  api::GetProperty(sqlca, code, buffer, size, kVersion);
+  return Succeeded(sqlca);
+}
+
+DBLIB_EXPORT unsigned DBLIB_CALL db_locate_servers(Tsqlca* sqlca, LocateCallback callback,
+                                                   void* userData) {
+  api::LocateServers(sqlca, callback, userData);
+  return Succeeded(sqlca);
+}
+
+DBLIB_EXPORT unsigned DBLIB_CALL db_string_ping_server(Tsqlca* sqlca, char* text, unsigned) {
+  api::PingServer(sqlca, text);
+  return Succeeded(sqlca);
+}
+
+DBLIB_EXPORT unsigned DBLIB_CALL db_time_change(Tsqlca* sqlca) {
+  api::TimeChange(sqlca);
+  return Succeeded(sqlca);
+}
+#endif
+
+#if DBLIB_VERSION >= 10
+DBLIB_EXPORT unsigned DBLIB_CALL db_change_nchar_charset(Tsqlca* sqlca, char* charset) {
+  api::ChangeNcharCharset(sqlca, charset);
+  return Succeeded(sqlca);
+}
+#endif
+
+DBLIB_EXPORT Tsqlda* DBLIB_CALL alloc_sqlda(unsigned count) {
+  return AllocSqlda(count, true);
+}
+
+DBLIB_EXPORT Tsqlda* DBLIB_CALL alloc_sqlda_noind(unsigned count) {
+  return AllocSqlda(count, false);
+}
+
+DBLIB_EXPORT void DBLIB_CALL free_sqlda(Tsqlda* area) {
+  FreeSqlda(area);
+}
+
+DBLIB_EXPORT void DBLIB_CALL free_sqlda_noind(Tsqlda* area) {
+  FreeSqlda(area);
+}
+
+DBLIB_EXPORT Tsqlda* DBLIB_CALL fill_sqlda(Tsqlda* area) {
+  return FillSqlda(area);
+}
+
+DBLIB_EXPORT void DBLIB_CALL free_filled_sqlda(Tsqlda* area) {
+  FreeSqlda(area);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_commit(DBPP_AREA(sqlca), unsigned) {
+  api::Commit(sqlca);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_rollback(DBPP_AREA(sqlca), unsigned) {
+  api::Rollback(sqlca);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_getoption(DBPP_AREA(sqlca), unsigned, unsigned, char* name,
+                                            Tsqlda* area) {
+  api::GetOption(sqlca, name, area);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_setoption(DBPP_AREA(sqlca), unsigned temporary,
+                                            unsigned forPublic, char* name, Tsqlda* area) {
+  api::SetOption(sqlca, static_cast<int>(temporary), static_cast<int>(forPublic), name, area);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_execute_imm(DBPP_AREA(sqlca), char* text, unsigned) {
+  api::ExecuteImmediate(sqlca, text);
+}

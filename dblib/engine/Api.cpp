@@ -1,0 +1,630 @@
+#include "dblib/engine/Api.h"
+
+#include "dblib/engine/Area.h"
+#include "dblib/engine/ConnectionString.h"
+#include "dblib/engine/Engine.h"
+#include "dblib/engine/SqlFront.h"
+#include "dblib/engine/Status.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+namespace dblib::api {
+
+namespace {
+
+void Finish(Tsqlca* sqlca, int32_t code, const std::string& detail = {}, int64_t rows = 0) {
+  WriteStatus(sqlca, code, detail,
+              static_cast<int32_t>(std::clamp<int64_t>(rows, INT32_MIN, INT32_MAX)));
+  if (auto area = Areas::Find(sqlca))
+    area->RememberStatus(code, detail);
+}
+
+// Runs an entry point's body; whatever it throws becomes the area's status.
+template <class Body>
+void Guarded(Tsqlca* sqlca, Body body) {
+  if (!sqlca)
+    return;
+  try {
+    body();
+  } catch (const SqlError& e) {
+    Finish(sqlca, e.Code(), e.Detail());
+  } catch (const std::bad_alloc&) {
+    Finish(sqlca, kOutOfMemory);
+  } catch (const std::exception& e) {
+    Finish(sqlca, kGeneralError, e.what());
+  } catch (...) {
+    Finish(sqlca, kGeneralError);
+  }
+}
+
+std::string Text(const char* text) {
+  return text ? std::string(text) : std::string();
+}
+
+void Notify(const Area& area, int number) {
+  if (auto callback = reinterpret_cast<NotifyCallback>(area.Callback(number)))
+    callback(area.Sqlca());
+}
+
+void Debug(const Area& area, const std::string& text) {
+  if (auto callback = reinterpret_cast<TextCallback>(area.Callback(kCallbackDebug)))
+    callback(area.Sqlca(), text.c_str());
+}
+
+class AreaEvents : public RequestEvents {
+public:
+  explicit AreaEvents(const Area& area) : FArea(area) {}
+  void Wait() override { Notify(FArea, kCallbackWait); }
+  void Message(int type, const std::string& text) override {
+    if (auto callback = reinterpret_cast<MessageCallback>(FArea.Callback(kCallbackMessage)))
+      callback(FArea.Sqlca(), static_cast<unsigned>(type), 0,
+               static_cast<unsigned>(std::min<size_t>(text.size(), 65535)), text.c_str());
+  }
+  void Debug(const std::string& text) override { api::Debug(FArea, text); }
+
+private:
+  const Area& FArea;
+};
+
+// Ends a connection for its owner: unlisted, rolled back, closed; an auto-started engine
+// that has lost its last connection stops.
+void EndConnection(const std::shared_ptr<Connection>& connection) {
+  auto engine = connection->GetEngine();
+  bool empty = engine && engine->RemoveConnection(connection);
+  connection->Drop();
+  if (empty && engine->AutoStop())
+    Engines::Stop(engine);
+}
+
+// The first call that meets a connection the engine ended: callback 8, then -308; the area
+// is without a connection afterwards.
+void ReportDropped(Area& area, const std::shared_ptr<Connection>& connection) {
+  area.Detach(connection);
+  connection->CloseIfDropped();
+  std::string text = RenderStatus(kConnectionEnded, {});
+  if (auto callback = reinterpret_cast<TextCallback>(area.Callback(kCallbackDropped)))
+    callback(area.Sqlca(), text.c_str());
+  Finish(area.Sqlca(), kConnectionEnded);
+}
+
+// A request on the area's connection: status cleared, start and finish callbacks around the
+// body, waits and messages reported while it runs.
+template <class Body>
+void OnConnection(Tsqlca* sqlca, Body body) {
+  Guarded(sqlca, [&] {
+    auto area = Areas::Get(sqlca);
+    auto connection = area->CurrentConnection();
+    if (!connection)
+      throw SqlError(kNotConnected);
+    if (connection->IsDropped())
+      return ReportDropped(*area, connection);
+    AreaEvents events(*area);
+    if (!connection->TryBegin(&events))
+      throw SqlError(kBusyConnection);
+    WriteStatus(sqlca, kOk);
+    Notify(*area, kCallbackStart);
+    int64_t rows = 0;
+    int32_t code = kOk;
+    std::string detail;
+    try {
+      rows = body(*connection);
+    } catch (const SqlError& e) {
+      code = e.Code();
+      detail = e.Detail();
+    } catch (const std::bad_alloc&) {
+      code = kOutOfMemory;
+    } catch (const std::exception& e) {
+      code = kGeneralError;
+      detail = e.what();
+    }
+    connection->End();
+    Notify(*area, kCallbackFinish);
+    if (connection->IsDropped())
+      return ReportDropped(*area, connection);
+    Finish(sqlca, code, detail, rows);
+  });
+}
+
+bool AutoStopValue(const ConnectionParameters& params) {
+  std::string v = LowerCase(params.Get("astop"));
+  return !(v == "no" || v == "off" || v == "false" || v == "0");
+}
+
+std::vector<StartLine> StartLines(const ConnectionParameters& params) {
+  std::vector<StartLine> lines;
+  if (!params.StartText().empty())
+    lines.push_back(ParseStartLine(params.StartText()));
+  if (params.Has("start"))
+    lines.push_back(ParseStartLine(params.Get("start")));
+  return lines;
+}
+
+// The engine a string names: eng, else -n of its start line, else its first database file.
+std::string EngineName(const ConnectionParameters& params, const std::vector<StartLine>& lines) {
+  if (params.Has("eng"))
+    return params.Get("eng");
+  for (const auto& line : lines)
+    if (!line.engineName.empty())
+      return line.engineName;
+  for (const auto& line : lines)
+    if (!line.databases.empty())
+      return FilePrefix(line.databases.front().file);
+  return FilePrefix(params.Get("dbf"));
+}
+
+std::shared_ptr<Engine> NamedEngine(const std::string& name) {
+  auto engine = name.empty() ? Engines::First() : Engines::Find(name);
+  if (!engine)
+    throw SqlError(kEngineNotFound, name);
+  return engine;
+}
+
+EngineStart MakeEngineStart(const ConnectionParameters& params, const std::vector<StartLine>& lines,
+                            bool autoStop) {
+  EngineStart start;
+  start.name = EngineName(params, lines);
+  start.autoStop = autoStop;
+  for (const auto& line : lines) {
+    if (line.hasUtilityPassword) {
+      start.hasUtilityPassword = true;
+      start.utilityPassword = line.utilityPassword;
+    }
+    start.databases.insert(start.databases.end(), line.databases.begin(), line.databases.end());
+  }
+  std::string dbf = params.Get("dbf");
+  bool listed = std::any_of(start.databases.begin(), start.databases.end(),
+                            [&](const StartLineDatabase& d) { return d.file == dbf; });
+  if (!dbf.empty() && !listed && !EqualNoCase(params.Get("dbn"), "utility_db"))
+    start.databases.push_back({dbf, params.Get("dbn")});
+  return start;
+}
+
+void ReportIgnored(const Area& area, const ConnectionParameters& params,
+                   const std::vector<StartLine>& lines) {
+  for (const auto& key : params.UnknownKeys())
+    Debug(area, "Ignoring the unknown connection parameter " + key);
+  for (const auto& line : lines)
+    for (const auto& option : line.ignoredOptions)
+      Debug(area, "Ignoring the engine option " + option);
+}
+
+std::shared_ptr<Engine> FindOrStartEngine(const Area& area, const ConnectionParameters& params) {
+  auto lines = StartLines(params);
+  ReportIgnored(area, params, lines);
+  std::string name = EngineName(params, lines);
+  auto engine = name.empty() ? Engines::First() : Engines::Find(name);
+  if (engine) {
+    Debug(area, "Found the engine " + engine->Name());
+    return engine;
+  }
+  if (!params.Has("start") && !params.Has("dbf"))
+    throw SqlError(kEngineNotFound, name);
+  Debug(area, "Starting the engine " + name);
+  return Engines::Start(MakeEngineStart(params, lines, AutoStopValue(params)));
+}
+
+std::shared_ptr<Database> FindOrStartDatabase(const Area& area, Engine& engine,
+                                              const ConnectionParameters& params) {
+  std::string dbn = params.Get("dbn"), dbf = params.Get("dbf");
+  if (!dbn.empty())
+    if (auto database = engine.FindDatabase(dbn))
+      return database;
+  if (!dbf.empty()) {
+    if (dbn.empty())
+      if (auto database = engine.FindDatabaseByFile(dbf))
+        return database;
+    Debug(area, "Starting the database " + dbf);
+    return engine.StartDatabase(dbf, dbn);
+  }
+  if (!dbn.empty())
+    throw SqlError(kDatabaseNotFound, dbn);
+  auto database = engine.FirstDatabase();
+  if (!database)
+    throw SqlError(kDatabaseNotFound, "the engine " + engine.Name() + " runs no database");
+  return database;
+}
+
+void CopyText(const std::string& text, char* buffer, size_t size) {
+  size_t n = std::min(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+}
+
+// The text buffer of an area's first variable; SqlError for a nil or too-small area.
+Tsqlvar& FirstVariable(Tsqlda* area) {
+  if (!area)
+    throw SqlError(kNilArgument, "descriptor area");
+  if (area->sqln < 1 || area->sqld < 1)
+    throw SqlError(kAreaTooSmall, "one variable is needed");
+  Tsqlvar& var = area->sqlvar[0];
+  if (!var.sqldata)
+    throw SqlError(kNilArgument, "the variable's data");
+  if (var.sqllen < 1)
+    throw SqlError(kAreaTooSmall, "the variable's length");
+  return var;
+}
+
+std::string VariableText(const Tsqlvar& var) {
+  if (!var.sqldata || (var.sqlind && *var.sqlind < 0))
+    return {};
+  switch (var.sqltype & 0x3fe) {
+  case 496: {
+    int32_t value;
+    std::memcpy(&value, var.sqldata, sizeof value);
+    return std::to_string(value);
+  }
+  case 500: {
+    int16_t value;
+    std::memcpy(&value, var.sqldata, sizeof value);
+    return std::to_string(value);
+  }
+  case 448:
+  case 452:
+  case 456:
+  case 460: {
+    auto text = static_cast<const char*>(var.sqldata);
+    return std::string(text, strnlen(text, var.sqllen > 0 ? var.sqllen : 0));
+  }
+  default:
+    throw SqlError(kBadArgument, "an option value must be text or an integer");
+  }
+}
+
+const std::vector<std::string>& ExtraReservedWords() {
+  static const std::vector<std::string> words = {
+      "call",      "connect",  "connection", "database",   "dba",    "declare", "elseif",
+      "endif",     "function", "grant",      "identified", "inout",  "long",    "loop",
+      "message",   "option",   "out",        "procedure",  "result", "return",  "revoke",
+      "temporary", "user",     "variable",   "while",      "work"};
+  return words;
+}
+
+} // namespace
+
+const char* VersionText(int version) {
+  static const char* const texts[] = {"0.0.0.1",  "1.0.0.1",  "2.0.0.1",  "3.0.0.1",  "4.0.0.1",
+                                      "5.0.0.1",  "6.0.0.1",  "7.0.0.1",  "8.0.0.1",  "9.0.0.1",
+                                      "10.0.0.1", "11.0.0.1", "12.0.0.1", "13.0.0.1", "14.0.0.1",
+                                      "15.0.0.1", "16.0.0.1", "17.0.0.1"};
+  return texts[std::clamp(version, 0, 17)];
+}
+
+unsigned Init(Tsqlca* sqlca) {
+  if (!sqlca)
+    return 0;
+  try {
+    Areas::Get(sqlca)->SetInitialised(true);
+  } catch (...) {
+    return 0;
+  }
+  WriteStatus(sqlca, kOk);
+  return 1;
+}
+
+unsigned Fini(Tsqlca* sqlca) {
+  if (!sqlca)
+    return 0;
+  Guarded(sqlca, [&] {
+    auto area = Areas::Find(sqlca);
+    if (!area)
+      return Finish(sqlca, kOk);
+    bool wasInitialised = area->Initialised();
+    if (auto connection = area->SetConnection(nullptr))
+      EndConnection(connection);
+    Areas::Remove(sqlca);
+    if (wasInitialised && !Areas::AnyInitialised())
+      Engines::StopAll();
+    Finish(sqlca, kOk);
+  });
+  return 1;
+}
+
+void StartEngine(Tsqlca* sqlca, const char* text) {
+  Guarded(sqlca, [&] {
+    auto area = Areas::Get(sqlca);
+    WriteStatus(sqlca, kOk);
+    auto params = ParseConnectionString(Text(text), true);
+    auto lines = StartLines(params);
+    Debug(*area, "Starting an engine with " + params.Masked());
+    ReportIgnored(*area, params, lines);
+    auto start = MakeEngineStart(params, lines, false);
+    if (start.name.empty())
+      throw SqlError(kBadStartLine, "no engine name and no database file given");
+    if (Engines::Find(start.name))
+      throw SqlError(kEngineRunning, start.name);
+    Engines::Start(start);
+    Finish(sqlca, kOk);
+  });
+}
+
+void StopEngine(Tsqlca* sqlca, const char* text) {
+  Guarded(sqlca, [&] {
+    auto params = ParseConnectionString(Text(text), true);
+    Engines::Stop(NamedEngine(EngineName(params, StartLines(params))));
+    Finish(sqlca, kOk);
+  });
+}
+
+void StartDatabase(Tsqlca* sqlca, const char* text) {
+  Guarded(sqlca, [&] {
+    auto params = ParseConnectionString(Text(text));
+    auto engine = NamedEngine(params.Get("eng"));
+    if (params.Get("dbf").empty())
+      throw SqlError(kCannotStartDatabase, "no database file given");
+    engine->StartDatabase(params.Get("dbf"), params.Get("dbn"));
+    Finish(sqlca, kOk);
+  });
+}
+
+void StopDatabase(Tsqlca* sqlca, const char* text) {
+  Guarded(sqlca, [&] {
+    auto params = ParseConnectionString(Text(text));
+    auto engine = NamedEngine(params.Get("eng"));
+    std::shared_ptr<Database> database;
+    if (params.Has("dbn"))
+      database = engine->FindDatabase(params.Get("dbn"));
+    if (!database && params.Has("dbf"))
+      database = engine->FindDatabaseByFile(params.Get("dbf"));
+    if (!database)
+      throw SqlError(kDatabaseNotFound, params.Has("dbn") ? params.Get("dbn") : params.Get("dbf"));
+    engine->StopDatabase(database);
+    Finish(sqlca, kOk);
+  });
+}
+
+void RegisterCallback(Tsqlca* sqlca, int number, AnyCallback callback) {
+  Guarded(sqlca, [&] {
+    if (number < 0 || number > 9)
+      throw SqlError(kBadArgument, "callback number " + std::to_string(number));
+    Areas::Get(sqlca)->SetCallback(number, callback);
+    Finish(sqlca, kOk);
+  });
+}
+
+void Connect(Tsqlca* sqlca, const char* text, int version) {
+  Guarded(sqlca, [&] {
+    auto area = Areas::Get(sqlca);
+    WriteStatus(sqlca, kOk);
+    try {
+      auto params = ParseConnectionString(Text(text));
+      Debug(*area, "Connecting with " + params.Masked());
+      auto engine = FindOrStartEngine(*area, params);
+      bool utility = EqualNoCase(params.Get("dbn"), "utility_db");
+      auto database = utility ? nullptr : FindOrStartDatabase(*area, *engine, params);
+      auto connection = std::make_shared<Connection>(engine, database, version);
+      connection->Open(params.Get("uid"), params.Get("pwd"), engine->UtilityFingerprint(), utility);
+      engine->AddConnection(connection);
+      if (auto old = area->SetConnection(connection))
+        EndConnection(old);
+      Debug(*area, "Connected to the database " + connection->DatabaseName() + " of the engine " +
+                       engine->Name() + " as " + connection->User().name + ", connection " +
+                       std::to_string(connection->Number()));
+      Finish(sqlca, kOk);
+    } catch (const SqlError& e) {
+      Debug(*area, std::string("The connection failed: ") + e.what());
+      throw;
+    }
+  });
+}
+
+void Disconnect(Tsqlca* sqlca, const char*) {
+  Guarded(sqlca, [&] {
+    auto area = Areas::Get(sqlca);
+    auto connection = area->CurrentConnection();
+    if (!connection)
+      throw SqlError(kNotConnected);
+    if (connection->IsDropped())
+      return ReportDropped(*area, connection);
+    if (connection->IsWorking())
+      throw SqlError(kBusyConnection);
+    area->Detach(connection);
+    EndConnection(connection);
+    Finish(sqlca, kOk);
+  });
+}
+
+char* ErrorMessage(Tsqlca* sqlca, char* buffer, int size) {
+  if (!buffer || size < 1)
+    return buffer;
+  if (!sqlca) {
+    buffer[0] = 0;
+    return buffer;
+  }
+  std::string detail;
+  if (auto area = Areas::Find(sqlca))
+    detail = area->Detail(sqlca->sqlcode);
+  if (detail.empty())
+    detail.assign(sqlca->sqlerrmc, strnlen(sqlca->sqlerrmc, sizeof sqlca->sqlerrmc));
+  CopyText(RenderStatus(sqlca->sqlcode, detail), buffer, static_cast<size_t>(size));
+  return buffer;
+}
+
+void CancelRequest(Tsqlca* sqlca) {
+  Guarded(sqlca, [&] {
+    auto area = Areas::Find(sqlca);
+    auto connection = area ? area->CurrentConnection() : nullptr;
+    if (!connection)
+      throw SqlError(kNotConnected);
+    // A running request owns the status; it ends with kCancelled itself.
+    if (connection->IsWorking())
+      return connection->Cancel();
+    Finish(sqlca, kOk);
+  });
+}
+
+unsigned IsWorking(Tsqlca* sqlca) {
+  auto area = sqlca ? Areas::Find(sqlca) : nullptr;
+  auto connection = area ? area->CurrentConnection() : nullptr;
+  return connection && connection->IsWorking() ? 1 : 0;
+}
+
+unsigned ConnectionInfo(Tsqlca* sqlca, int code, Tsqlda* area, int version) {
+  unsigned result = 0;
+  Guarded(sqlca, [&] {
+    auto state = Areas::Get(sqlca);
+    auto connection = state->CurrentConnection();
+    if (connection && connection->IsDropped())
+      return ReportDropped(*state, connection);
+    Tsqlvar& var = FirstVariable(area);
+    if (!connection)
+      throw SqlError(kNotConnected);
+    auto engine = connection->GetEngine();
+    std::string text;
+    switch (code) {
+    case 1:
+      text = VersionText(version);
+      break;
+    case 2:
+      text = engine ? engine->Name() : std::string();
+      break;
+    case 3:
+      text = connection->DatabaseName();
+      break;
+    default:
+      throw SqlError(kBadArgument, "connection information " + std::to_string(code));
+    }
+    CopyText(text, static_cast<char*>(var.sqldata), static_cast<size_t>(var.sqllen));
+    result = 1;
+    Finish(sqlca, kOk);
+  });
+  return result;
+}
+
+void GetProperty(Tsqlca* sqlca, int code, char* buffer, int size, int version) {
+  Guarded(sqlca, [&] {
+    if (!buffer)
+      throw SqlError(kNilArgument, "buffer");
+    if (size < 1)
+      throw SqlError(kAreaTooSmall, "buffer size " + std::to_string(size));
+    if (code == 0)
+      CopyText("local", buffer, static_cast<size_t>(size));
+    else if (code == 1)
+      CopyText(VersionText(version), buffer, static_cast<size_t>(size));
+    else
+      throw SqlError(kBadArgument, "property " + std::to_string(code));
+    Finish(sqlca, kOk);
+  });
+}
+
+void LocateServers(Tsqlca* sqlca, LocateCallback callback, void* userData) {
+  Guarded(sqlca, [&] {
+    if (!callback)
+      throw SqlError(kNilArgument, "callback");
+    WriteStatus(sqlca, kOk);
+    for (const auto& engine : Engines::All()) {
+      std::string name = engine->Name(), address = "local";
+      Tserveraddress server{0, 0, name.data(), address.data()};
+      if (callback(sqlca, &server, userData) == 0)
+        break;
+    }
+    Finish(sqlca, kOk);
+  });
+}
+
+unsigned NeedsQuotes(Tsqlca* sqlca, const char* identifier) {
+  unsigned result = 0;
+  Guarded(sqlca, [&] {
+    if (!identifier)
+      throw SqlError(kNilArgument, "identifier");
+    std::string name = identifier;
+    auto regular = [](unsigned char c) {
+      return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c == '@' || c >= 0x80;
+    };
+    bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0])) &&
+                 name[0] != '$' && std::all_of(name.begin(), name.end(), regular);
+    bool reserved = plain && (sqlite3_keyword_check(name.c_str(), static_cast<int>(name.size())) ||
+                              std::count(ExtraReservedWords().begin(), ExtraReservedWords().end(),
+                                         LowerCase(name)) > 0);
+    result = !plain || reserved;
+    Finish(sqlca, result ? kNeedsQuotes : kOk);
+  });
+  return result;
+}
+
+void PingServer(Tsqlca* sqlca, const char* text) {
+  Guarded(sqlca, [&] {
+    auto params = ParseConnectionString(Text(text), true);
+    NamedEngine(EngineName(params, StartLines(params)));
+    Finish(sqlca, kOk);
+  });
+}
+
+void FindEngine(Tsqlca* sqlca, const char* name) {
+  Guarded(sqlca, [&] {
+    if (!Engines::Find(Text(name)))
+      throw SqlError(kEngineNotFound, Text(name));
+    Finish(sqlca, kOk);
+  });
+}
+
+void TimeChange(Tsqlca* sqlca) {
+  Guarded(sqlca, [&] {
+    tzset();
+    Finish(sqlca, kOk);
+  });
+}
+
+void ChangeNcharCharset(Tsqlca* sqlca, const char* charset) {
+  OnConnection(sqlca, [&](Connection& connection) -> int64_t {
+    std::string name = Text(charset);
+    if (!EqualNoCase(name, "UTF-8") && !EqualNoCase(name, "UTF8"))
+      throw SqlError(kBadCharset, name);
+    connection.SetNcharUtf8(true);
+    return 0;
+  });
+}
+
+void Commit(Tsqlca* sqlca) {
+  OnConnection(sqlca, [](Connection& connection) -> int64_t {
+    connection.Commit();
+    return 0;
+  });
+}
+
+void Rollback(Tsqlca* sqlca) {
+  OnConnection(sqlca, [](Connection& connection) -> int64_t {
+    connection.Rollback();
+    return 0;
+  });
+}
+
+void GetOption(Tsqlca* sqlca, const char* name, Tsqlda* area) {
+  OnConnection(sqlca, [&](Connection& connection) -> int64_t {
+    if (!name)
+      throw SqlError(kNilArgument, "option name");
+    Tsqlvar& var = FirstVariable(area);
+    CopyText(connection.GetOptions().Get(name), static_cast<char*>(var.sqldata),
+             static_cast<size_t>(var.sqllen));
+    return 0;
+  });
+}
+
+void SetOption(Tsqlca* sqlca, int temporary, int forPublic, const char* name, Tsqlda* area) {
+  OnConnection(sqlca, [&](Connection& connection) -> int64_t {
+    if (!name)
+      throw SqlError(kNilArgument, "option name");
+    if (!area)
+      throw SqlError(kNilArgument, "descriptor area");
+    if (area->sqln < 1 || area->sqld < 1)
+      throw SqlError(kAreaTooSmall, "one variable is needed");
+    connection.SetOption(name, VariableText(area->sqlvar[0]), temporary != 0, forPublic != 0);
+    return 0;
+  });
+}
+
+void ExecuteImmediate(Tsqlca* sqlca, const char* text) {
+  OnConnection(sqlca, [&](Connection& connection) -> int64_t {
+    if (!text)
+      throw SqlError(kNilArgument, "statement text");
+    return dblib::ExecuteImmediate(connection, text);
+  });
+}
+
+} // namespace dblib::api

@@ -1,0 +1,39 @@
+#pragma once
+// The session-side entry points of the client library, in the form every build shares; the
+// builds' exports adapt their argument lists to these. version is the calling build's
+// library version. Every call that takes an area writes its status there afresh, except
+// the two that another thread may make while a request runs (IsWorking, CancelRequest).
+#include "dblib/client/SqlRecords.h"
+
+namespace dblib::api {
+
+unsigned Init(Tsqlca* sqlca);
+unsigned Fini(Tsqlca* sqlca);
+void StartEngine(Tsqlca* sqlca, const char* text);
+void StopEngine(Tsqlca* sqlca, const char* text);
+void StartDatabase(Tsqlca* sqlca, const char* text);
+void StopDatabase(Tsqlca* sqlca, const char* text);
+void RegisterCallback(Tsqlca* sqlca, int number, AnyCallback callback);
+void Connect(Tsqlca* sqlca, const char* text, int version);
+void Disconnect(Tsqlca* sqlca, const char* text);
+char* ErrorMessage(Tsqlca* sqlca, char* buffer, int size);
+void CancelRequest(Tsqlca* sqlca);
+unsigned IsWorking(Tsqlca* sqlca);
+unsigned ConnectionInfo(Tsqlca* sqlca, int code, Tsqlda* area, int version);
+void GetProperty(Tsqlca* sqlca, int code, char* buffer, int size, int version);
+void LocateServers(Tsqlca* sqlca, LocateCallback callback, void* userData);
+unsigned NeedsQuotes(Tsqlca* sqlca, const char* identifier);
+void PingServer(Tsqlca* sqlca, const char* text);
+void FindEngine(Tsqlca* sqlca, const char* name);
+void TimeChange(Tsqlca* sqlca);
+void ChangeNcharCharset(Tsqlca* sqlca, const char* charset);
+void Commit(Tsqlca* sqlca);
+void Rollback(Tsqlca* sqlca);
+void GetOption(Tsqlca* sqlca, const char* name, Tsqlda* area);
+void SetOption(Tsqlca* sqlca, int temporary, int forPublic, const char* name, Tsqlda* area);
+void ExecuteImmediate(Tsqlca* sqlca, const char* text);
+
+// The version text of a library or engine version ("17.0.0.1").
+const char* VersionText(int version);
+
+} // namespace dblib::api

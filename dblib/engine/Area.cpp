@@ -1,0 +1,91 @@
+#include "dblib/engine/Area.h"
+
+#include <map>
+
+namespace dblib {
+
+void Area::SetCallback(int number, AnyCallback callback) {
+  std::lock_guard lock(FMutex);
+  if (number >= 0 && number < 10)
+    FCallbacks[number] = callback;
+}
+
+AnyCallback Area::Callback(int number) const {
+  std::lock_guard lock(FMutex);
+  return number >= 0 && number < 10 ? FCallbacks[number] : nullptr;
+}
+
+std::shared_ptr<Connection> Area::CurrentConnection() const {
+  std::lock_guard lock(FMutex);
+  return FConnection;
+}
+
+std::shared_ptr<Connection> Area::SetConnection(std::shared_ptr<Connection> connection) {
+  std::lock_guard lock(FMutex);
+  std::swap(FConnection, connection);
+  return connection;
+}
+
+void Area::Detach(const std::shared_ptr<Connection>& connection) {
+  std::lock_guard lock(FMutex);
+  if (FConnection == connection)
+    FConnection.reset();
+}
+
+void Area::RememberStatus(int32_t code, const std::string& detail) {
+  std::lock_guard lock(FMutex);
+  FLastCode = code;
+  FLastDetail = detail;
+}
+
+std::string Area::Detail(int32_t code) const {
+  std::lock_guard lock(FMutex);
+  return code == FLastCode ? FLastDetail : std::string();
+}
+
+namespace Areas {
+
+namespace {
+
+std::mutex& AreasMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+
+std::map<Tsqlca*, std::shared_ptr<Area>>& AreaMap() {
+  static auto* areas = new std::map<Tsqlca*, std::shared_ptr<Area>>;
+  return *areas;
+}
+
+} // namespace
+
+std::shared_ptr<Area> Get(Tsqlca* sqlca) {
+  std::lock_guard lock(AreasMutex());
+  auto& area = AreaMap()[sqlca];
+  if (!area)
+    area = std::make_shared<Area>(sqlca);
+  return area;
+}
+
+std::shared_ptr<Area> Find(Tsqlca* sqlca) {
+  std::lock_guard lock(AreasMutex());
+  auto it = AreaMap().find(sqlca);
+  return it == AreaMap().end() ? nullptr : it->second;
+}
+
+void Remove(Tsqlca* sqlca) {
+  std::lock_guard lock(AreasMutex());
+  AreaMap().erase(sqlca);
+}
+
+bool AnyInitialised() {
+  std::lock_guard lock(AreasMutex());
+  for (const auto& [sqlca, area] : AreaMap())
+    if (area->Initialised())
+      return true;
+  return false;
+}
+
+} // namespace Areas
+
+} // namespace dblib

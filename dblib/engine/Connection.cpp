@@ -1,0 +1,253 @@
+#include "dblib/engine/Connection.h"
+
+#include "dblib/engine/ConnectionString.h"
+#include "dblib/engine/Engine.h"
+#include "dblib/engine/Sqlite.h"
+#include "dblib/engine/Status.h"
+
+#include <cctype>
+#include <cstring>
+#include <thread>
+
+namespace dblib {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kWaitInterval = std::chrono::milliseconds(100);
+constexpr int kProgressSteps = 1000;
+
+struct StatementCloser {
+  sqlite3_stmt* statement;
+  ~StatementCloser() { sqlite3_finalize(statement); }
+};
+
+// True when only blanks, semicolons and comments follow a statement.
+bool OnlyTrailer(const char* p) {
+  while (*p) {
+    if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') {
+      ++p;
+    } else if (p[0] == '-' && p[1] == '-') {
+      while (*p && *p != '\n')
+        ++p;
+    } else if (p[0] == '/' && p[1] == '*') {
+      const char* end = std::strstr(p + 2, "*/");
+      if (!end)
+        return false;
+      p = end + 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void ConnectionProperty(sqlite3_context* context, int, sqlite3_value** args) {
+  auto* connection = static_cast<Connection*>(sqlite3_user_data(context));
+  auto name = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+  std::string property = name ? LowerCase(name) : std::string();
+  auto text = [context](const std::string& value) {
+    sqlite3_result_text(context, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  };
+  if (property == "number") {
+    sqlite3_result_int(context, connection->Number());
+  } else if (property == "userid") {
+    text(connection->User().name);
+  } else if (property == "dbname") {
+    text(connection->DatabaseName());
+  } else if (property == "enginename") {
+    auto engine = connection->GetEngine();
+    text(engine ? engine->Name() : std::string());
+  } else {
+    sqlite3_result_null(context);
+  }
+}
+
+} // namespace
+
+Connection::Connection(std::weak_ptr<Engine> engine, std::shared_ptr<Database> database,
+                       int libraryVersion)
+    : FEngine(std::move(engine)), FDatabase(std::move(database)), FLibraryVersion(libraryVersion) {}
+
+Connection::~Connection() {
+  Close();
+}
+
+std::string Connection::DatabaseName() const {
+  return FDatabase ? FDatabase->Name() : std::string("utility_db");
+}
+
+void Connection::Open(const std::string& user, const std::string& password,
+                      const std::string& utilityFingerprint, bool utilityLogin) {
+  try {
+    if (IsUtility()) {
+      if (!utilityLogin || !EqualNoCase(user, "DBA") || utilityFingerprint.empty() ||
+          !SameFingerprint(SecretFingerprint(password), utilityFingerprint))
+        throw SqlError(kLoginRefused);
+      if (sqlite3_open_v2(":memory:", &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+          SQLITE_OK)
+        throw SqlError(kOutOfMemory);
+      ConfigureHandle(FDb, FGuard);
+      FUser = {kFirstDbaUserId, "DBA", {}, true};
+    } else {
+      FDb = FDatabase->OpenHandle(FGuard);
+      SystemMode system(FGuard);
+      auto record = user.empty() ? std::nullopt : FindUser(FDb, user);
+      if (!record || record->passwordHash.empty() ||
+          !FDatabase->Logins().Verify(record->name, record->passwordHash, password))
+        throw SqlError(kLoginRefused);
+      FUser = *record;
+      LoadStoredOptions();
+    }
+    sqlite3_progress_handler(FDb, kProgressSteps, Progress, this);
+    sqlite3_busy_handler(FDb, Busy, this);
+    sqlite3_create_function(FDb, "connection_property", 1, SQLITE_UTF8, this, ConnectionProperty,
+                            nullptr, nullptr);
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void Connection::LoadStoredOptions() {
+  for (int64_t owner : {kPublicOptionsId, FUser.id}) {
+    for (const auto& [name, value] : StoredOptions(FDb, owner)) {
+      try {
+        FOptions.Set(name, value);
+      } catch (const SqlError&) {
+        // A stored value this engine no longer accepts keeps the default.
+      }
+    }
+  }
+}
+
+bool Connection::TryBegin(RequestEvents* events) {
+  bool expected = false;
+  if (!FBusy.compare_exchange_strong(expected, true))
+    return false;
+  FCancel = false;
+  FEvents = events;
+  FLastWait = Clock::now();
+  return true;
+}
+
+void Connection::End() {
+  FEvents = nullptr;
+  if (FDropped)
+    Close();
+  FBusy = false;
+}
+
+void Connection::Cancel() {
+  if (FBusy)
+    FCancel = true;
+}
+
+void Connection::Drop() {
+  FDropped = true;
+  CloseIfDropped();
+}
+
+void Connection::CloseIfDropped() {
+  if (FDropped && TryBegin(nullptr))
+    End();
+}
+
+void Connection::Close() {
+  if (!FDb)
+    return;
+  if (!sqlite3_get_autocommit(FDb)) {
+    SystemMode system(FGuard);
+    sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close_v2(FDb);
+  FDb = nullptr;
+}
+
+void Connection::FireWaitIfDue() {
+  auto now = Clock::now();
+  if (FEvents && now - FLastWait >= kWaitInterval) {
+    FLastWait = now;
+    FEvents->Wait();
+  }
+}
+
+int Connection::Progress(void* self) {
+  auto* connection = static_cast<Connection*>(self);
+  connection->FireWaitIfDue();
+  return connection->Interrupted() ? 1 : 0;
+}
+
+int Connection::Busy(void* self, int count) {
+  auto* connection = static_cast<Connection*>(self);
+  auto now = Clock::now();
+  if (count == 0)
+    connection->FBusySince = now;
+  if (connection->Interrupted())
+    return 0;
+  long timeout = connection->FOptions.BlockingTimeout();
+  if (timeout > 0 && now - connection->FBusySince >= std::chrono::milliseconds(timeout))
+    return 0;
+  connection->FireWaitIfDue();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return connection->Interrupted() ? 0 : 1;
+}
+
+int64_t Connection::RunStatement(const std::string& sql) {
+  if (!FDb)
+    throw SqlError(kConnectionEnded);
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
+  StatementCloser statement{raw};
+  if (rc != SQLITE_OK)
+    ThrowSqlite(FDb, rc);
+  if (!raw)
+    throw SqlError(kSyntaxError, "the statement is empty");
+  if (!OnlyTrailer(tail))
+    throw SqlError(kSyntaxError, "only one statement can run at a time");
+  if (sqlite3_bind_parameter_count(raw) > 0)
+    throw SqlError(kHostVariablesNotAllowed);
+  if (sqlite3_get_autocommit(FDb)) {
+    SystemMode system(FGuard);
+    if (!sqlite3_stmt_readonly(raw))
+      ExecSql(FDb, "BEGIN IMMEDIATE");
+    else if (FOptions.IsolationLevel() >= 2)
+      ExecSql(FDb, "BEGIN DEFERRED");
+  }
+  int64_t before = sqlite3_total_changes64(FDb);
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE)
+    ThrowSqlite(FDb, rc);
+  return sqlite3_total_changes64(FDb) != before ? sqlite3_changes64(FDb) : 0;
+}
+
+void Connection::Commit() {
+  if (FDb && !sqlite3_get_autocommit(FDb)) {
+    SystemMode system(FGuard);
+    ExecSql(FDb, "COMMIT");
+  }
+}
+
+void Connection::Rollback() {
+  if (FDb && !sqlite3_get_autocommit(FDb)) {
+    SystemMode system(FGuard);
+    ExecSql(FDb, "ROLLBACK");
+  }
+}
+
+void Connection::SetOption(const std::string& name, const std::string& value, bool temporary,
+                           bool forPublic) {
+  std::string canonical = Options::CanonicalName(name);
+  std::string normal = value.empty() ? std::string() : Options::Normalize(name, value);
+  if (!temporary && !IsUtility()) {
+    if (forPublic && !FUser.dba)
+      throw SqlError(kPermissionDenied, "only a DBA sets options for all users");
+    SystemMode system(FGuard);
+    StoreOption(FDb, forPublic ? kPublicOptionsId : FUser.id, canonical, normal);
+  }
+  FOptions.Set(canonical, normal);
+}
+
+} // namespace dblib

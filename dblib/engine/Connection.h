@@ -1,0 +1,105 @@
+#pragma once
+// One connection of an engine to a database (or to the utility database): its SQLite handle,
+// options, chained transaction, and the request that runs on it. A request is owned by one
+// thread at a time; another thread may only ask whether one runs, cancel it, or (the engine)
+// end the connection.
+#include "dblib/engine/Database.h"
+#include "dblib/engine/Options.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dblib {
+
+class Engine;
+
+// What a running request reports to its caller (the area's callbacks).
+class RequestEvents {
+public:
+  virtual ~RequestEvents() = default;
+  virtual void Wait() = 0;
+  virtual void Message(int type, const std::string& text) = 0;
+  virtual void Debug(const std::string& text) = 0;
+};
+
+class Connection {
+public:
+  // database nil: a connection to the engine's utility database.
+  Connection(std::weak_ptr<Engine> engine, std::shared_ptr<Database> database, int libraryVersion);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Opens the handle (an in-memory one for the utility database, which evaluates
+  // expressions only) and logs in; SqlError(kLoginRefused) for a refused login.
+  void Open(const std::string& user, const std::string& password,
+            const std::string& utilityFingerprint, bool utilityLogin);
+
+  int Number() const { return FNumber; }
+  void SetNumber(int number) { FNumber = number; }
+  const UserRecord& User() const { return FUser; }
+  bool IsUtility() const { return !FDatabase; }
+  std::shared_ptr<Engine> GetEngine() const { return FEngine.lock(); }
+  const std::shared_ptr<Database>& GetDatabase() const { return FDatabase; }
+  std::string DatabaseName() const;
+  int LibraryVersion() const { return FLibraryVersion; }
+  Options& GetOptions() { return FOptions; }
+  bool NcharUtf8() const { return FNcharUtf8; }
+  void SetNcharUtf8(bool value) { FNcharUtf8 = value; }
+  sqlite3* Handle() const { return FDb; }
+  HandleGuard& Guard() { return FGuard; }
+
+  // Request ownership: TryBegin fails while another request runs (on any thread).
+  bool TryBegin(RequestEvents* events);
+  void End();
+  bool IsWorking() const { return FBusy; }
+  RequestEvents* Events() const { return FEvents; }
+  // Asks the running request, if any, to end with kCancelled.
+  void Cancel();
+  // The engine ends the connection: the running request stops, the handle is closed as soon
+  // as no request holds it, and the owner learns of it at its next call.
+  void Drop();
+  bool IsDropped() const { return FDropped; }
+  // Rolls back and closes the handle; the caller owns the request (or none runs).
+  void Close();
+  void CloseIfDropped();
+
+  // Runs one SQL statement without host variables or result, beginning the chained
+  // transaction at its first write; the rows it changed.
+  int64_t RunStatement(const std::string& sql);
+  void Commit();
+  void Rollback();
+  // Stores (or, for an empty value, resets) an option for this connection, and with
+  // permanent also for the user (or all users) in the database.
+  void SetOption(const std::string& name, const std::string& value, bool temporary, bool forPublic);
+
+private:
+  static int Progress(void* self);
+  static int Busy(void* self, int count);
+  bool Interrupted() const { return FCancel || FDropped; }
+  void FireWaitIfDue();
+  void LoadStoredOptions();
+
+  std::weak_ptr<Engine> FEngine;
+  std::shared_ptr<Database> FDatabase;
+  int FLibraryVersion;
+  int FNumber = 0;
+  UserRecord FUser;
+  Options FOptions;
+  bool FNcharUtf8 = false;
+  sqlite3* FDb = nullptr;
+  HandleGuard FGuard;
+  std::atomic<bool> FBusy{false};
+  std::atomic<bool> FCancel{false};
+  std::atomic<bool> FDropped{false};
+  RequestEvents* FEvents = nullptr;
+  std::chrono::steady_clock::time_point FLastWait;
+  std::chrono::steady_clock::time_point FBusySince;
+};
+
+} // namespace dblib

@@ -1,0 +1,87 @@
+#pragma once
+// Database files and their catalogue. A database is one SQLite file in WAL mode; everything
+// the engine knows of it (users, stored options) lives inside the file in tables whose names
+// begin with the reserved prefix "dbsys_", which user statements can neither create nor
+// change.
+#include "dblib/engine/Passwords.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dblib {
+
+constexpr int64_t kSystemUserId = 0;
+constexpr int64_t kFirstDbaUserId = 1;
+constexpr int64_t kPublicOptionsId = -1;
+
+struct UserRecord {
+  int64_t id = 0;
+  std::string name;
+  std::string passwordHash; // empty: the user cannot connect
+  bool dba = false;
+};
+
+// Per handle: whether the engine itself is running statements (the authorizer then lets
+// them reach the reserved tables).
+struct HandleGuard {
+  bool systemMode = false;
+};
+
+class SystemMode {
+public:
+  explicit SystemMode(HandleGuard& guard) : FGuard(guard), FOld(guard.systemMode) {
+    guard.systemMode = true;
+  }
+  ~SystemMode() { FGuard.systemMode = FOld; }
+
+private:
+  HandleGuard& FGuard;
+  bool FOld;
+};
+
+// A database running in an engine, under a name.
+class Database {
+public:
+  Database(std::string name, std::string path) : FName(std::move(name)), FPath(std::move(path)) {}
+  const std::string& Name() const { return FName; }
+  const std::string& Path() const { return FPath; }
+  LoginCache& Logins() { return FLogins; }
+
+  // A new handle on the file, checked to be a database of this engine, configured for
+  // durable commits and guarded by the authorizer; SqlError on failure.
+  sqlite3* OpenHandle(HandleGuard& guard) const;
+
+  // The absolute, resolved path of an existing file; SqlError(kCannotStartDatabase) when it
+  // does not exist.
+  static std::string ResolveExisting(const std::string& path);
+  // Creates a new database file with its catalogue and its first DBA user.
+  static void CreateFile(const std::string& path, const std::string& dbaUser,
+                         const std::string& dbaPassword);
+  // Deletes a database file of this engine (with its WAL files); refuses other files.
+  static void DropFile(const std::string& path);
+  // Opens and checks a file without keeping it open.
+  static void CheckFile(const std::string& path);
+
+private:
+  std::string FName;
+  std::string FPath;
+  LoginCache FLogins;
+};
+
+// Catalogue operations; the caller's handle must be in system mode.
+std::optional<UserRecord> FindUser(sqlite3* db, const std::string& name);
+void GrantConnect(sqlite3* db, const std::string& name, const std::string& password);
+void RevokeConnect(sqlite3* db, const std::string& name);
+void GrantDba(sqlite3* db, const std::string& name);
+std::vector<std::pair<std::string, std::string>> StoredOptions(sqlite3* db, int64_t userId);
+void StoreOption(sqlite3* db, int64_t userId, const std::string& name, const std::string& value);
+
+// Installs the configuration every handle gets: busy behaviour is the caller's, the rest here.
+void ConfigureHandle(sqlite3* db, HandleGuard& guard);
+
+} // namespace dblib

@@ -1,0 +1,30 @@
+#pragma once
+// Connection options: the known names, their defaults and the values they accept.
+#include <map>
+#include <string>
+
+namespace dblib {
+
+class Options {
+public:
+  Options();
+  // SqlError(kBadOption) for an unknown name.
+  std::string Get(const std::string& name) const;
+  // Normalises the value (ON/OFF in capitals, numbers as digits); SqlError(kBadOptionValue)
+  // when the option does not accept it. An empty value restores the default.
+  void Set(const std::string& name, const std::string& value);
+
+  int IsolationLevel() const;
+  bool RowCounts() const;
+  // Milliseconds a lock conflict waits; 0 waits without limit.
+  long BlockingTimeout() const;
+
+  // The canonical (lower-case) name of a known option; SqlError(kBadOption) otherwise.
+  static std::string CanonicalName(const std::string& name);
+  static std::string Normalize(const std::string& name, const std::string& value);
+
+private:
+  std::map<std::string, std::string> FValues;
+};
+
+} // namespace dblib

@@ -1,0 +1,359 @@
+#include "dblib/engine/SqlFront.h"
+
+#include "dblib/engine/Connection.h"
+#include "dblib/engine/ConnectionString.h"
+#include "dblib/engine/Engine.h"
+#include "dblib/engine/Sqlite.h"
+#include "dblib/engine/Status.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace dblib {
+
+namespace {
+
+bool IsNameStart(unsigned char c) {
+  return std::isalpha(c) || c == '_' || c >= 0x80;
+}
+bool IsNamePart(unsigned char c) {
+  return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c == '@' || c >= 0x80;
+}
+
+// Reads a delimited text (quote doubled inside) starting after the opening delimiter.
+size_t ReadDelimited(const std::string& sql, size_t i, char close, std::string& value) {
+  while (i < sql.size()) {
+    if (sql[i] == close) {
+      if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close) {
+        value += close;
+        i += 2;
+        continue;
+      }
+      return i + 1;
+    }
+    value += sql[i++];
+  }
+  throw SqlError(kSyntaxError, std::string("a text is not closed by ") + close);
+}
+
+// A cursor over the tokens of one statement.
+class Parser {
+public:
+  Parser(const std::vector<Token>& tokens) : FTokens(tokens) {}
+  bool AtEnd() const { return FPos >= FTokens.size(); }
+  const Token& Peek() const { return FTokens[FPos]; }
+  bool PeekIs(const char* word) const { return !AtEnd() && Peek().Is(word); }
+  bool Accept(const char* word) {
+    if (!PeekIs(word))
+      return false;
+    ++FPos;
+    return true;
+  }
+  void Expect(const char* word) {
+    if (!Accept(word))
+      throw SqlError(kSyntaxError, std::string("'") + word + "' expected" + Near());
+  }
+  // A user or option name: a word or a quoted name.
+  std::string Name(const char* what) {
+    if (AtEnd() || (Peek().kind != Token::Word && Peek().kind != Token::QuotedName))
+      throw SqlError(kSyntaxError, std::string(what) + " expected" + Near());
+    return FTokens[FPos++].text;
+  }
+  // A string literal, or a name standing for the text.
+  std::string Text(const char* what) {
+    if (AtEnd() || (Peek().kind != Token::String && Peek().kind != Token::Word &&
+                    Peek().kind != Token::QuotedName && Peek().kind != Token::Number))
+      throw SqlError(kSyntaxError, std::string(what) + " expected" + Near());
+    return FTokens[FPos++].text;
+  }
+  void ExpectEnd() {
+    if (!AtEnd())
+      throw SqlError(kSyntaxError, "unexpected text" + Near());
+  }
+  size_t Position() const { return FPos; }
+  void Skip() { ++FPos; }
+  const std::vector<Token>& Tokens() const { return FTokens; }
+
+private:
+  std::string Near() const {
+    return AtEnd() ? std::string(" at the end") : " near '" + Peek().text + "'";
+  }
+  std::vector<Token> FTokens;
+  size_t FPos = 0;
+};
+
+std::vector<Token> WithoutTrailingSemicolons(std::vector<Token> tokens) {
+  while (!tokens.empty() && tokens.back().kind == Token::Symbol && tokens.back().text == ";")
+    tokens.pop_back();
+  return tokens;
+}
+
+void RequireDba(const Connection& connection, const char* what) {
+  if (!connection.User().dba)
+    throw SqlError(kPermissionDenied, std::string("only a DBA may ") + what);
+}
+
+// SET [TEMPORARY] OPTION [PUBLIC. | user.]name = [value]
+void SetOptionStatement(Connection& connection, Parser& p) {
+  bool temporary = p.Accept("TEMPORARY");
+  p.Expect("OPTION");
+  std::string name = p.Name("an option name");
+  bool forPublic = false;
+  if (!p.AtEnd() && p.Peek().text == ".") {
+    p.Skip();
+    std::string owner = name;
+    name = p.Name("an option name");
+    forPublic = EqualNoCase(owner, "PUBLIC");
+    if (!forPublic && !EqualNoCase(owner, connection.User().name))
+      throw SqlError(kPermissionDenied, "options of other users cannot be set");
+  }
+  if (p.AtEnd() || p.Peek().text != "=")
+    throw SqlError(kSyntaxError, "'=' expected after the option name");
+  p.Skip();
+  std::string value;
+  if (!p.AtEnd()) {
+    bool negative = p.Peek().kind == Token::Symbol && p.Peek().text == "-";
+    if (negative)
+      p.Skip();
+    value = (negative ? "-" : "") + p.Text("an option value");
+  }
+  p.ExpectEnd();
+  connection.SetOption(name, value, temporary, forPublic);
+}
+
+// MESSAGE expression, ... [TYPE INFO|WARNING|ACTION|STATUS] [TO CLIENT|CONSOLE|LOG]
+void MessageStatement(Connection& connection, const std::string& sql, Parser& p) {
+  const auto& tokens = p.Tokens();
+  size_t first = p.Position(), last = first;
+  int depth = 0;
+  for (; last < tokens.size(); ++last) {
+    const Token& t = tokens[last];
+    if (t.kind == Token::Symbol && t.text == "(")
+      ++depth;
+    else if (t.kind == Token::Symbol && t.text == ")")
+      --depth;
+    else if (depth == 0 && (t.Is("TYPE") || t.Is("TO")))
+      break;
+  }
+  if (last == first)
+    throw SqlError(kSyntaxError, "MESSAGE needs a text");
+  std::string expressions =
+      sql.substr(tokens[first].begin, tokens[last - 1].end - tokens[first].begin);
+  while (p.Position() < last)
+    p.Skip();
+  int type = 0;
+  if (p.Accept("TYPE")) {
+    static const char* const kTypes[] = {"INFO", "WARNING", "ACTION", "STATUS"};
+    type = -1;
+    for (int i = 0; i < 4 && type < 0; ++i)
+      if (p.Accept(kTypes[i]))
+        type = i;
+    if (type < 0)
+      throw SqlError(kSyntaxError, "INFO, WARNING, ACTION or STATUS expected after TYPE");
+  }
+  bool toClient = false;
+  if (p.Accept("TO")) {
+    toClient = p.Accept("CLIENT");
+    if (!toClient && !p.Accept("CONSOLE") && !p.Accept("LOG"))
+      throw SqlError(kSyntaxError, "CLIENT, CONSOLE or LOG expected after TO");
+  }
+  p.Accept("IMMEDIATE");
+  p.ExpectEnd();
+
+  SqliteStatement select(connection.Handle(), "SELECT " + expressions);
+  std::string text;
+  if (select.Step())
+    for (int i = 0; i < select.Columns(); ++i)
+      text += select.Text(i);
+  RequestEvents* events = connection.Events();
+  if (!events)
+    return;
+  if (toClient)
+    events->Message(type, text);
+  else
+    events->Debug(text);
+}
+
+void DropConnectionStatement(Connection& connection, Parser& p) {
+  RequireDba(connection, "drop a connection");
+  if (p.AtEnd() || p.Peek().kind != Token::Number)
+    throw SqlError(kSyntaxError, "a connection number expected");
+  std::string number = p.Peek().text;
+  p.Skip();
+  p.ExpectEnd();
+  auto engine = connection.GetEngine();
+  std::shared_ptr<Connection> victim;
+  if (number.size() < 10 && number.find_first_not_of("0123456789") == std::string::npos)
+    victim = engine ? engine->FindConnection(std::stoi(number)) : nullptr;
+  if (!victim)
+    throw SqlError(kConnectionNotFound, number);
+  if (victim.get() == &connection)
+    throw SqlError(kBadArgument, "a connection cannot drop itself");
+  engine->RemoveConnection(victim);
+  victim->Drop();
+}
+
+void UserStatement(Connection& connection, Parser& p, bool grant) {
+  if (connection.IsUtility())
+    throw SqlError(kNotInUtility);
+  sqlite3* db = connection.Handle();
+  SystemMode system(connection.Guard());
+  if (!grant) {
+    p.Expect("CONNECT");
+    p.Expect("FROM");
+    std::string name = p.Name("a user name");
+    p.ExpectEnd();
+    RequireDba(connection, "remove users");
+    if (EqualNoCase(name, connection.User().name))
+      throw SqlError(kBadArgument, "a user cannot remove itself");
+    RevokeConnect(db, name);
+    return;
+  }
+  if (p.Accept("DBA")) {
+    p.Expect("TO");
+    std::string name = p.Name("a user name");
+    p.ExpectEnd();
+    RequireDba(connection, "grant DBA authority");
+    GrantDba(db, name);
+    return;
+  }
+  p.Expect("CONNECT");
+  p.Expect("TO");
+  std::string name = p.Name("a user name");
+  p.Expect("IDENTIFIED");
+  p.Expect("BY");
+  std::string password = p.Text("a password");
+  p.ExpectEnd();
+  if (!EqualNoCase(name, connection.User().name))
+    RequireDba(connection, "add users or change their passwords");
+  GrantConnect(db, name, password);
+}
+
+// CREATE DATABASE 'file' [DBA USER 'name'] DBA PASSWORD 'password'
+void CreateDatabaseStatement(Parser& p) {
+  std::string file = p.Text("a database file");
+  std::string user = "DBA", password;
+  bool hasPassword = false;
+  while (p.Accept("DBA")) {
+    if (p.Accept("USER")) {
+      user = p.Text("a user name");
+    } else {
+      p.Expect("PASSWORD");
+      password = p.Text("a password");
+      hasPassword = true;
+    }
+  }
+  p.ExpectEnd();
+  if (!hasPassword)
+    throw SqlError(kBadArgument, "CREATE DATABASE needs a DBA PASSWORD");
+  Database::CreateFile(file, user, password);
+}
+
+void DropDatabaseStatement(Parser& p) {
+  std::string file = p.Text("a database file");
+  p.ExpectEnd();
+  std::string path = Database::ResolveExisting(file);
+  if (Engines::IsFileRunning(path))
+    throw SqlError(kDatabaseRunning, file);
+  Database::DropFile(path);
+}
+
+} // namespace
+
+bool Token::Is(const char* word) const {
+  return kind == Word && EqualNoCase(text, word);
+}
+
+std::vector<Token> Tokenize(const std::string& sql) {
+  std::vector<Token> tokens;
+  size_t i = 0, n = sql.size();
+  while (i < n) {
+    unsigned char c = sql[i];
+    if (std::isspace(c)) {
+      ++i;
+    } else if ((c == '-' && i + 1 < n && sql[i + 1] == '-') ||
+               (c == '/' && i + 1 < n && sql[i + 1] == '/')) {
+      while (i < n && sql[i] != '\n')
+        ++i;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      size_t end = sql.find("*/", i + 2);
+      if (end == std::string::npos)
+        throw SqlError(kSyntaxError, "a comment is not closed");
+      i = end + 2;
+    } else if (c == '\'' || c == '"' || c == '[' || c == '`') {
+      Token t{c == '\'' ? Token::String : Token::QuotedName, {}, i, 0};
+      char close = c == '[' ? ']' : static_cast<char>(c);
+      i = ReadDelimited(sql, i + 1, close, t.text);
+      t.end = i;
+      tokens.push_back(t);
+    } else if (std::isdigit(c) ||
+               (c == '.' && i + 1 < n && std::isdigit((unsigned char)sql[i + 1]))) {
+      size_t b = i;
+      while (i < n &&
+             (std::isalnum((unsigned char)sql[i]) || sql[i] == '.' ||
+              ((sql[i] == '+' || sql[i] == '-') && (sql[i - 1] == 'e' || sql[i - 1] == 'E'))))
+        ++i;
+      tokens.push_back({Token::Number, sql.substr(b, i - b), b, i});
+    } else if (IsNameStart(c)) {
+      size_t b = i;
+      while (i < n && IsNamePart(sql[i]))
+        ++i;
+      tokens.push_back({Token::Word, sql.substr(b, i - b), b, i});
+    } else if (c == '?' || (c == ':' && i + 1 < n && IsNameStart(sql[i + 1]))) {
+      size_t b = i++;
+      while (c == ':' && i < n && IsNamePart(sql[i]))
+        ++i;
+      tokens.push_back({Token::HostVariable, sql.substr(b, i - b), b, i});
+    } else {
+      tokens.push_back({Token::Symbol, std::string(1, static_cast<char>(c)), i, i + 1});
+      ++i;
+    }
+  }
+  return tokens;
+}
+
+int64_t ExecuteImmediate(Connection& connection, const std::string& sql) {
+  Parser p(WithoutTrailingSemicolons(Tokenize(sql)));
+  if (p.AtEnd())
+    throw SqlError(kSyntaxError, "the statement is empty");
+  for (const Token& t : p.Tokens())
+    if (t.kind == Token::HostVariable)
+      throw SqlError(kHostVariablesNotAllowed);
+  bool utility = connection.IsUtility();
+  if (p.Accept("SET")) {
+    SetOptionStatement(connection, p);
+  } else if (p.Accept("MESSAGE")) {
+    MessageStatement(connection, sql, p);
+  } else if (p.Accept("GRANT") || p.Accept("REVOKE")) {
+    UserStatement(connection, p, p.Tokens()[0].Is("GRANT"));
+  } else if ((p.PeekIs("COMMIT") || p.PeekIs("ROLLBACK")) && p.Tokens().size() <= 2 &&
+             (p.Tokens().size() == 1 || p.Tokens()[1].Is("WORK") ||
+              p.Tokens()[1].Is("TRANSACTION"))) {
+    if (p.PeekIs("COMMIT"))
+      connection.Commit();
+    else
+      connection.Rollback();
+  } else if (p.Tokens().size() >= 2 && p.Tokens()[1].Is("DATABASE") &&
+             (p.PeekIs("CREATE") || p.PeekIs("DROP"))) {
+    if (!utility)
+      throw SqlError(kUtilityOnly);
+    bool create = p.PeekIs("CREATE");
+    p.Skip();
+    p.Skip();
+    if (create)
+      CreateDatabaseStatement(p);
+    else
+      DropDatabaseStatement(p);
+  } else if (p.Tokens().size() >= 2 && p.Tokens()[1].Is("CONNECTION") && p.PeekIs("DROP")) {
+    p.Skip();
+    p.Skip();
+    DropConnectionStatement(connection, p);
+  } else {
+    if (utility)
+      throw SqlError(kNotInUtility);
+    return connection.RunStatement(sql);
+  }
+  return 0;
+}
+
+} // namespace dblib

@@ -1,0 +1,30 @@
+#pragma once
+// The SQL front end: a tokenizer for the engine's dialect and the statements the engine runs
+// itself (options, messages, users, connections, databases, transactions); every other
+// statement passes through to SQLite.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dblib {
+
+class Connection;
+
+struct Token {
+  enum Kind { Word, QuotedName, String, Number, HostVariable, Symbol };
+  Kind kind;
+  std::string text; // the value: unquoted name or string, the word as written, the symbol
+  size_t begin;     // offsets in the statement text
+  size_t end;
+  bool Is(const char* word) const; // a word, compared without regard to case
+};
+
+// SqlError(kSyntaxError) for an unterminated string, name or comment.
+std::vector<Token> Tokenize(const std::string& sql);
+
+// Runs one statement without host variables on a connection; the rows it changed. The
+// caller owns the connection's request.
+int64_t ExecuteImmediate(Connection& connection, const std::string& sql);
+
+} // namespace dblib

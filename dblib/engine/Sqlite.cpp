@@ -1,0 +1,123 @@
+#include "dblib/engine/Sqlite.h"
+
+#include "dblib/engine/Status.h"
+
+#include <cstring>
+
+namespace dblib {
+
+namespace {
+
+// The part of SQLite's message after "prefix: ", or the whole message.
+bool After(const std::string& message, const char* prefix, std::string& rest) {
+  size_t n = std::strlen(prefix);
+  if (message.compare(0, n, prefix) != 0)
+    return false;
+  rest = message.substr(n);
+  return true;
+}
+
+} // namespace
+
+void ThrowSqlite(sqlite3* db, int rc) {
+  std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  int extended = db ? sqlite3_extended_errcode(db) : rc;
+  std::string detail;
+  switch (rc & 0xff) {
+  case SQLITE_CONSTRAINT:
+    switch (extended) {
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_UNIQUE:
+      throw SqlError(kNotUnique, message);
+    case SQLITE_CONSTRAINT_NOTNULL:
+      throw SqlError(kNotNull, message);
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+      throw SqlError(kForeignKey, message);
+    case SQLITE_CONSTRAINT_CHECK:
+      throw SqlError(kCheckFailed, message);
+    default:
+      throw SqlError(kGeneralError, message);
+    }
+  case SQLITE_BUSY:
+  case SQLITE_LOCKED:
+    throw SqlError(kLockTimeout);
+  case SQLITE_INTERRUPT:
+    throw SqlError(kCancelled);
+  case SQLITE_AUTH:
+    throw SqlError(kPermissionDenied, "the statement touches an object reserved to the engine");
+  case SQLITE_FULL:
+    throw SqlError(kDiskFull, message);
+  case SQLITE_NOMEM:
+    throw SqlError(kOutOfMemory);
+  case SQLITE_CORRUPT:
+  case SQLITE_NOTADB:
+    throw SqlError(kBadDatabaseFile, message);
+  case SQLITE_ERROR:
+    if (After(message, "no such table: ", detail) || After(message, "no such view: ", detail))
+      throw SqlError(kTableNotFound, detail);
+    if (After(message, "no such column: ", detail))
+      throw SqlError(kColumnNotFound, detail);
+    if (message.find("already exists") != std::string::npos)
+      throw SqlError(kItemExists, message);
+    if (message.find("syntax error") != std::string::npos ||
+        message.find("incomplete input") != std::string::npos ||
+        message.find("unrecognized token") != std::string::npos)
+      throw SqlError(kSyntaxError, message);
+    throw SqlError(kGeneralError, message);
+  default:
+    throw SqlError(kGeneralError, message);
+  }
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql) : FDb(db) {
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &FStatement, nullptr);
+  if (rc != SQLITE_OK)
+    ThrowSqlite(db, rc);
+}
+
+SqliteStatement::~SqliteStatement() {
+  sqlite3_finalize(FStatement);
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, const std::string& value) {
+  sqlite3_bind_text(FStatement, index, value.data(), static_cast<int>(value.size()),
+                    SQLITE_TRANSIENT);
+  return *this;
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, int64_t value) {
+  sqlite3_bind_int64(FStatement, index, value);
+  return *this;
+}
+
+bool SqliteStatement::Step() {
+  int rc = sqlite3_step(FStatement);
+  if (rc == SQLITE_ROW)
+    return true;
+  if (rc == SQLITE_DONE)
+    return false;
+  ThrowSqlite(FDb, rc);
+}
+
+std::string SqliteStatement::Text(int column) const {
+  auto text = reinterpret_cast<const char*>(sqlite3_column_text(FStatement, column));
+  return text ? std::string(text, sqlite3_column_bytes(FStatement, column)) : std::string();
+}
+
+int64_t SqliteStatement::Integer(int column) const {
+  return sqlite3_column_int64(FStatement, column);
+}
+
+bool SqliteStatement::IsNull(int column) const {
+  return sqlite3_column_type(FStatement, column) == SQLITE_NULL;
+}
+
+void ExecSql(sqlite3* db, const std::string& sql) {
+  char* error = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  sqlite3_free(error);
+  if (rc != SQLITE_OK)
+    ThrowSqlite(db, rc);
+}
+
+} // namespace dblib

@@ -1,0 +1,99 @@
+#include "dblib/engine/Status.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dblib {
+
+namespace {
+
+constexpr StatusEntry kStatusTable[] = {
+    {kOk, "00000", ""},
+    {kRowNotFound, "02000", "Row not found"},
+    {kMoreData, "01004", "More of the value follows"},
+    {kNoResultSet, "01W05", "The procedure has completed without a further result set"},
+    {kNeedsQuotes, "01W20", "The identifier needs quotes"},
+    {kOutOfMemory, "HY001", "The engine ran out of memory"},
+    {kDatabaseNameInUse, "08W77", "A database of this name is already running: %1"},
+    {kBadStartLine, "08W81", "The engine start line is not valid: %1"},
+    {kCannotStartDatabase, "08W82", "Unable to start the database: %1"},
+    {kDatabaseNotFound, "08W83", "The database is not running: %1"},
+    {kNilArgument, "HY009", "An argument that must be given is missing: %1"},
+    {kAreaTooSmall, "07008", "The descriptor area is too small: %1"},
+    {kBadConnectionString, "08W95", "The connection string is not valid: %1"},
+    {kEngineRunning, "08W96", "An engine of this name is already running: %1"},
+    {kEngineNotFound, "08W01", "No database engine of this name is running: %1"},
+    {kNotConnected, "08003", "Not connected to a database"},
+    {kLoginRefused, "28000", "The user ID or password is not valid"},
+    {kConnectionNotFound, "08W08", "The connection does not exist: %1"},
+    {kItemExists, "42S01", "The item already exists: %1"},
+    {kPermissionDenied, "42501", "Permission denied: %1"},
+    {kSyntaxError, "42000", "Syntax error: %1"},
+    {kUserNotFound, "42W40", "The user does not exist: %1"},
+    {kTableNotFound, "42S02", "Table or view not found: %1"},
+    {kColumnNotFound, "42S22", "Column not found: %1"},
+    {kNotUnique, "23W01", "The primary key or a unique index would hold a value twice: %1"},
+    {kForeignKey, "23W02", "A foreign key has no matching primary key: %1"},
+    {kNotNull, "23502", "A column that does not allow NULL would receive NULL: %1"},
+    {kBadOption, "42W00", "Unknown option: %1"},
+    {kBadOptionValue, "22023", "The value is not valid for the option: %1"},
+    {kCheckFailed, "23W03", "A check constraint is not satisfied: %1"},
+    {kLockTimeout, "40001", "The wait for a lock held by another connection timed out"},
+    {kBusyConnection, "HY010", "Another request is already running on this connection"},
+    {kCancelled, "57014", "The request was cancelled"},
+    {kGeneralError, "HY000", "Database error: %1"},
+    {kBadDatabaseFile, "08W31", "The file is not a valid database: %1"},
+    {kDiskFull, "HY000", "The disk is full: %1"},
+    {kConnectionEnded, "08006", "The connection was ended by the engine"},
+    {kUtilityOnly, "42W20", "This statement runs only in the utility database"},
+    {kNotInUtility, "42W21", "This statement cannot run in the utility database"},
+    {kDatabaseFileExists, "42W22", "The database file already exists: %1"},
+    {kDatabaseRunning, "42W23", "The database file is in use by a running database: %1"},
+    {kHostVariablesNotAllowed, "07W01", "Host variables are not allowed here"},
+    {kBadCharset, "2C000", "Unsupported character set: %1"},
+    {kBadArgument, "HY024", "An argument is not valid: %1"},
+    {kFileInUse, "08W16", "The database file is already running under another name: %1"},
+};
+
+} // namespace
+
+const StatusEntry& LookupStatus(int32_t code) {
+  auto it = std::find_if(std::begin(kStatusTable), std::end(kStatusTable),
+                         [code](const StatusEntry& e) { return e.code == code; });
+  if (it != std::end(kStatusTable))
+    return *it;
+  static const StatusEntry unknown{kGeneralError, "HY000", "Database error: %1"};
+  return unknown;
+}
+
+std::string RenderStatus(int32_t code, const std::string& detail) {
+  // The detail always ends the message, after ": ".
+  std::string text = LookupStatus(code).message;
+  auto at = text.find("%1");
+  if (at == std::string::npos)
+    return text;
+  if (detail.empty())
+    return text.substr(0, text.rfind(':', at));
+  return text.replace(at, 2, detail);
+}
+
+SqlError::SqlError(int32_t code, std::string detail)
+    : std::runtime_error(RenderStatus(code, detail)), FCode(code), FDetail(std::move(detail)) {}
+
+void WriteStatus(Tsqlca* sqlca, int32_t code, const std::string& detail, int32_t rows) {
+  if (!sqlca)
+    return;
+  sqlca->sqlcode = code;
+  size_t n = std::min(detail.size(), sizeof(sqlca->sqlerrmc) - 1);
+  std::memset(sqlca->sqlerrmc, 0, sizeof(sqlca->sqlerrmc));
+  std::memcpy(sqlca->sqlerrmc, detail.data(), n);
+  sqlca->sqlerrml = static_cast<int16_t>(n);
+  std::memset(sqlca->sqlerrd, 0, sizeof(sqlca->sqlerrd));
+  sqlca->sqlerrd[2] = rows;
+  std::memset(sqlca->sqlwarn, 0, sizeof(sqlca->sqlwarn));
+  const char* state = LookupStatus(code).state;
+  std::memcpy(sqlca->sqlstate, state, 5);
+  sqlca->sqlstate[5] = 0;
+}
+
+} // namespace dblib
