@@ -6,10 +6,12 @@
 #include <unicode/locid.h>
 #include <unicode/ustring.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace vcl {
 
@@ -65,14 +67,23 @@ std::unique_ptr<icu::Collator> MakeCollator(const std::string& localeId,
   return collator;
 }
 
+// Counts the changes of the locale, so that a thread finds its collators without the lock.
+std::atomic<unsigned> LocaleGeneration{0};
+
 icu::Collator& CollatorFor(bool ignoreCase) {
   thread_local std::map<std::string, Collators> cache;
-  std::string localeId = CurrentLocaleId();
-  Collators& entry = cache[localeId];
-  std::unique_ptr<icu::Collator>& collator = ignoreCase ? entry.IgnoreCase : entry.MatchCase;
+  thread_local std::pair<const std::string, Collators>* current = nullptr;
+  thread_local unsigned currentGeneration = 0;
+  unsigned generation = LocaleGeneration.load(std::memory_order_acquire);
+  if (!current || currentGeneration != generation) {
+    current = &*cache.try_emplace(CurrentLocaleId()).first;
+    currentGeneration = generation;
+  }
+  std::unique_ptr<icu::Collator>& collator =
+      ignoreCase ? current->second.IgnoreCase : current->second.MatchCase;
   if (!collator)
-    collator =
-        MakeCollator(localeId, ignoreCase ? icu::Collator::SECONDARY : icu::Collator::TERTIARY);
+    collator = MakeCollator(current->first,
+                            ignoreCase ? icu::Collator::SECONDARY : icu::Collator::TERTIARY);
   return *collator;
 }
 
@@ -106,6 +117,7 @@ void SetUserLocale(const String& name) {
   std::string id = LocaleIdOf(StringToUtf8(name));
   std::lock_guard lock(LocaleLock);
   CurrentLocale() = id;
+  LocaleGeneration.fetch_add(1, std::memory_order_release);
 }
 
 Integer LocaleCompare(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
