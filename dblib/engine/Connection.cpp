@@ -208,19 +208,23 @@ int64_t Connection::RunStatement(const std::string& sql) {
     throw SqlError(kSyntaxError, "only one statement can run at a time");
   if (sqlite3_bind_parameter_count(raw) > 0)
     throw SqlError(kHostVariablesNotAllowed);
-  if (sqlite3_get_autocommit(FDb)) {
-    SystemMode system(FGuard);
-    if (!sqlite3_stmt_readonly(raw))
-      ExecSql(FDb, "BEGIN IMMEDIATE");
-    else if (FOptions.IsolationLevel() >= 2)
-      ExecSql(FDb, "BEGIN DEFERRED");
-  }
+  EnterTransaction(!sqlite3_stmt_readonly(raw));
   int64_t before = sqlite3_total_changes64(FDb);
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
   }
   if (rc != SQLITE_DONE)
     ThrowSqlite(FDb, rc);
   return sqlite3_total_changes64(FDb) != before ? sqlite3_changes64(FDb) : 0;
+}
+
+void Connection::EnterTransaction(bool writes) {
+  if (!FDb || !sqlite3_get_autocommit(FDb))
+    return;
+  SystemMode system(FGuard);
+  if (writes)
+    ExecSql(FDb, "BEGIN IMMEDIATE");
+  else if (FOptions.IsolationLevel() >= 2)
+    ExecSql(FDb, "BEGIN DEFERRED");
 }
 
 void Connection::Commit() {

@@ -72,6 +72,9 @@ public:
   // Runs one SQL statement without host variables or result, beginning the chained
   // transaction at its first write; the rows it changed.
   int64_t RunStatement(const std::string& sql);
+  // Begins the chained transaction when none is open: at a statement's first write, and at
+  // isolation levels 2 and 3 already at its first read, so that one snapshot serves it.
+  void EnterTransaction(bool writes);
   void Commit();
   void Rollback();
   // Stores (or, for an empty value, resets) an option for this connection, and with

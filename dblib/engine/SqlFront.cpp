@@ -88,8 +88,15 @@ std::vector<Token> WithoutTrailingSemicolons(std::vector<Token> tokens) {
   return tokens;
 }
 
-void RequireDba(const Connection& connection, const char* what) {
-  if (!connection.User().dba)
+// Authority is read afresh from the catalogue, so that a grant or revoke counts at once.
+void RequireDba(Connection& connection, const char* what) {
+  bool dba = connection.User().dba;
+  if (!connection.IsUtility()) {
+    SystemMode system(connection.Guard());
+    auto user = FindUser(connection.Handle(), connection.User().name);
+    dba = user && user->id == connection.User().id && user->dba;
+  }
+  if (!dba)
     throw SqlError(kPermissionDenied, std::string("only a DBA may ") + what);
 }
 
@@ -161,6 +168,7 @@ void MessageStatement(Connection& connection, const std::string& sql, Parser& p)
   p.ExpectEnd();
 
   SqliteStatement select(connection.Handle(), "SELECT " + expressions);
+  connection.EnterTransaction(false);
   std::string text;
   if (select.Step())
     for (int i = 0; i < select.Columns(); ++i)

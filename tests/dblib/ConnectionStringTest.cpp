@@ -1,0 +1,59 @@
+// Connection strings and engine start lines.
+#include "dblib/engine/ConnectionString.h"
+#include "dblib/engine/Status.h"
+
+#include <gtest/gtest.h>
+
+namespace dblib {
+namespace {
+
+TEST(ConnectionStringTest, PartsBracesSynonymsAndLastWins) {
+  auto p = ParseConnectionString(
+      "EngineName=srv; uid=dba ;pwd={a;b=c}}d};Links=tcpip;dbn= x\r\n;;dbf=one;DatabaseFile=two;"
+      "CommLinks=shm");
+  EXPECT_EQ(p.Get("eng"), "srv");
+  EXPECT_EQ(p.Get("uid"), "dba ");
+  EXPECT_EQ(p.Get("pwd"), "a;b=c}d") << "braces hold ';' and '=', '}}' is one brace";
+  EXPECT_EQ(p.Get("dbn"), " x") << "a leading blank stays, the line break goes";
+  EXPECT_EQ(p.Get("dbf"), "two");
+  EXPECT_EQ(p.Get("links"), "tcpip");
+  ASSERT_EQ(p.UnknownKeys().size(), 1u);
+  EXPECT_EQ(p.UnknownKeys()[0], "CommLinks");
+  EXPECT_EQ(p.Masked().find("a;b"), std::string::npos);
+  EXPECT_NE(p.Masked().find("pwd=***"), std::string::npos);
+}
+
+TEST(ConnectionStringTest, MalformedStringsAreRefused) {
+  for (const char* text : {"pwd={abc", "pwd={a}b;uid=x", "=value", "eng=x;just words"}) {
+    try {
+      ParseConnectionString(text);
+      ADD_FAILURE() << text;
+    } catch (const SqlError& e) {
+      EXPECT_EQ(e.Code(), kBadConnectionString) << text;
+    }
+  }
+  auto start = ParseConnectionString("dbeng7 -n srv -x tcpip(port=2638);eng=srv;dbf=a.db", true);
+  EXPECT_EQ(start.StartText(), "dbeng7 -n srv -x tcpip(port=2638)");
+  EXPECT_EQ(start.Get("dbf"), "a.db");
+}
+
+TEST(ConnectionStringTest, StartLines) {
+  auto line = ParseStartLine("dbeng17 -n engine -c 8M -su \"my pw\" /d/one.db -n first two.db");
+  EXPECT_EQ(line.engineName, "engine");
+  EXPECT_TRUE(line.hasUtilityPassword);
+  EXPECT_EQ(line.utilityPassword, "my pw");
+  ASSERT_EQ(line.databases.size(), 2u);
+  EXPECT_EQ(line.databases[0].file, "/d/one.db");
+  EXPECT_EQ(line.databases[0].name, "first");
+  EXPECT_EQ(line.databases[1].name, "");
+  ASSERT_EQ(line.ignoredOptions.size(), 1u);
+  EXPECT_EQ(line.ignoredOptions[0], "-c 8M");
+  EXPECT_EQ(MaskStartLine("x -su secret -n e"), "x -su *** -n e");
+  EXPECT_TRUE(ParseStartLine("sales.db").databases.size() == 1) << "no program name";
+  EXPECT_THROW(ParseStartLine("dbeng -n"), SqlError);
+  EXPECT_EQ(FilePrefix("C:\\data\\sales.db"), "sales");
+  EXPECT_EQ(FilePrefix("/data/sales"), "sales");
+}
+
+} // namespace
+} // namespace dblib

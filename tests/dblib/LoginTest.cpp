@@ -1,0 +1,73 @@
+// Users, password hashes, logins and the reserved catalogue.
+#include "Harness.h"
+
+#include <sqlite3.h>
+
+namespace dblibtest {
+namespace {
+
+class LoginTest : public EngineFixture {};
+
+TEST_F(LoginTest, UsersAreGrantedRevokedAndChecked) {
+  Session dba(FLib);
+  ASSERT_EQ(dba.Connect(ConnectString()), 0) << dba.Error();
+  EXPECT_EQ(dba.Exec("grant connect to clerk identified by 'pw;1'"), 0) << dba.Error();
+
+  Session clerk(FLib);
+  EXPECT_EQ(clerk.Connect(ConnectString("clerk", "wrong")), -103);
+  EXPECT_EQ(clerk.State(), "28000");
+  EXPECT_EQ(clerk.Connect(ConnectString("nobody", "pw;1")), -103);
+  EXPECT_EQ(clerk.Connect("eng=" + FEngine + ";dbn=main;pwd=secret"), -103) << "no uid";
+  ASSERT_EQ(clerk.Connect(ConnectString("CLERK", "pw;1")), 0) << "user names ignore case";
+  EXPECT_EQ(clerk.Eval("connection_property('Userid')"), "clerk");
+
+  EXPECT_EQ(clerk.Exec("grant connect to intruder identified by 'x'"), -121);
+  EXPECT_EQ(clerk.Exec("grant dba to clerk"), -121);
+  EXPECT_EQ(clerk.Exec("grant connect to clerk identified by 'new'"), 0) << "own password";
+  EXPECT_EQ(Session(FLib).Connect(ConnectString("clerk", "new")), 0);
+
+  EXPECT_EQ(dba.Exec("grant dba to clerk"), 0);
+  EXPECT_EQ(clerk.Exec("grant connect to helper identified by 'h'"), 0) << "now a DBA";
+  EXPECT_EQ(dba.Exec("revoke connect from helper"), 0);
+  EXPECT_EQ(Session(FLib).Connect(ConnectString("helper", "h")), -103);
+  EXPECT_EQ(dba.Exec("revoke connect from helper"), -140);
+  EXPECT_EQ(dba.Exec("revoke connect from dba"), -326) << "a user cannot remove itself";
+  EXPECT_EQ(dba.Exec("grant connect to sys identified by 'x'"), -121);
+  EXPECT_EQ(dba.Exec("grant connect to x identified by ''"), -326);
+}
+
+TEST_F(LoginTest, PasswordsAreStoredOnlyAsHashesAndTheCatalogueIsReserved) {
+  Session dba(FLib);
+  ASSERT_EQ(dba.Connect(ConnectString()), 0);
+  ASSERT_EQ(dba.Exec("grant connect to clerk identified by 'plain-secret'"), 0);
+  for (const char* sql :
+       {"update dbsys_user set is_dba = 1", "delete from dbsys_user", "drop table dbsys_user",
+        "create table dbsys_mine(a int)", "insert into dbsys_option values(1, 'row_counts', 'ON')",
+        "pragma writable_schema = 1", "attach database 'x.db' as x"})
+    EXPECT_EQ(dba.Exec(sql), -121) << sql;
+  EXPECT_EQ(dba.Eval("(select count(password_hash) from dbsys_user)"), "0")
+      << "hashes do not reach user statements";
+  dba.Disconnect();
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(FDbFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db, "select user_name, password_hash from dbsys_user", -1, &s, nullptr),
+      SQLITE_OK);
+  int users = 0;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    ++users;
+    auto hash = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+    if (!hash)
+      continue; // the system user cannot log in
+    EXPECT_EQ(std::string(hash).rfind("$argon2", 0), 0u);
+    EXPECT_EQ(std::string(hash).find("secret"), std::string::npos);
+  }
+  EXPECT_EQ(users, 3);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+
+} // namespace
+} // namespace dblibtest

@@ -1,0 +1,115 @@
+// The twelve builds: version answers, optional entry points, argument lists below 7.
+#include "Harness.h"
+
+namespace dblibtest {
+namespace {
+
+struct Build {
+  const char* file;
+  int version;
+  bool versionCheck, sessionOptionals, ncharCharset;
+};
+
+const Build kBuilds[] = {
+    {"dbl30t.dll", 4, false, false, false}, {"dbl40t.dll", 4, false, false, false},
+    {"dbl50t.dll", 5, true, false, false},  {"dblib6.dll", 6, true, true, false},
+    {"dblib7.dll", 7, true, true, false},   {"dblib8.dll", 8, true, true, false},
+    {"dblib9.dll", 9, true, true, false},   {"dblib10.dll", 10, true, true, true},
+    {"dblib11.dll", 11, true, true, true},  {"dblib12.dll", 12, true, true, true},
+    {"dblib16.dll", 16, true, true, true},  {"dblib17.dll", 17, true, true, true},
+};
+
+class VersionsTest : public EngineFixture, public ::testing::WithParamInterface<Build> {};
+
+TEST_P(VersionsTest, AnswersAndEntryPointsOfTheBuild) {
+  const Build& build = GetParam();
+  Library lib(build.file);
+  EXPECT_EQ(lib.Version(), build.version);
+  EXPECT_EQ(lib.Symbol("db_version_check") != nullptr, build.versionCheck);
+  if (auto check = lib.Get<unsigned (*)(unsigned)>("db_version_check")) {
+    for (unsigned probe : {13u, 14u, 15u, 17u}) {
+      if (probe > static_cast<unsigned>(build.version)) {
+        EXPECT_EQ(check(probe) & 0xffff, 0u) << probe;
+      }
+    }
+  }
+  for (const char* name :
+       {"db_get_property", "db_locate_servers", "db_string_ping_server", "db_time_change"})
+    EXPECT_EQ(lib.Symbol(name) != nullptr, build.sessionOptionals) << name;
+  EXPECT_EQ(lib.Symbol("db_change_nchar_charset") != nullptr, build.ncharCharset);
+  for (const char* name : {"db_init",
+                           "db_fini",
+                           "db_start_engine",
+                           "db_start_database",
+                           "db_stop_database",
+                           "db_register_a_callback",
+                           "db_string_connect",
+                           "db_stop_engine",
+                           "sqlerror_message",
+                           "db_string_disconnect",
+                           "db_cancel_request",
+                           "db_is_working",
+                           "db_connection_info",
+                           "sql_needs_quotes",
+                           "db_find_engine",
+                           "alloc_sqlda",
+                           "free_sqlda",
+                           "alloc_sqlda_noind",
+                           "fill_sqlda",
+                           "free_sqlda_noind",
+                           "free_filled_sqlda",
+                           "dbpp_commit",
+                           "dbpp_rollback",
+                           "dbpp_getoption",
+                           "dbpp_setoption",
+                           "dbpp_execute_imm"})
+    EXPECT_NE(lib.Symbol(name), nullptr) << name;
+
+  // A session through this build, with its version's argument lists.
+  Session s(lib);
+  ASSERT_EQ(s.Connect(ConnectString()), 0) << s.Error();
+  EXPECT_EQ(s.SetOption("row_counts", "on"), 0) << s.Error();
+  EXPECT_EQ(s.Option("row_counts"), "ON");
+  EXPECT_EQ(s.Exec("create table t(a int)"), 0) << s.Error();
+  lib.Commit(s.Ca());
+  EXPECT_EQ(s.Code(), 0);
+  EXPECT_EQ(s.Exec("insert into t values(1)"), 0);
+  EXPECT_EQ(s.Ca()->sqlerrd[2], 1);
+  lib.Rollback(s.Ca());
+  EXPECT_EQ(s.Eval("(select count(*) from t)"), "0");
+
+  Tsqlda* area = lib.Alloc(1);
+  char buffer[64] = {};
+  area->sqld = 1;
+  area->sqlvar[0].sqltype = 460;
+  area->sqlvar[0].sqllen = sizeof buffer;
+  area->sqlvar[0].sqldata = buffer;
+  lib.Get<unsigned (*)(Tsqlca*, int, Tsqlda*)>("db_connection_info")(s.Ca(), 1, area);
+  EXPECT_EQ(std::stoi(buffer), build.version) << "engine version text " << buffer;
+  lib.Free(area);
+  if (auto property = lib.Get<unsigned (*)(Tsqlca*, int, char*, int)>("db_get_property")) {
+    char text[30];
+    property(s.Ca(), 1, text, sizeof text);
+    EXPECT_EQ(s.Code(), 0);
+    EXPECT_EQ(std::stoi(text), build.version);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, VersionsTest, ::testing::ValuesIn(kBuilds), [](const auto& info) {
+  std::string name = info.param.file;
+  return name.substr(0, name.find('.'));
+});
+
+TEST_F(EngineFixture, BuildsLoadedTogetherShareTheEngine) {
+  Library old("dblib6.dll");
+  Session s(old);
+  ASSERT_EQ(s.Connect(ConnectString()), 0) << s.Error();
+  EXPECT_EQ(s.Exec("create table shared(a int)"), 0);
+  old.Commit(s.Ca());
+  Session viaNew(FLib);
+  ASSERT_EQ(viaNew.Connect(ConnectString()), 0);
+  EXPECT_EQ(viaNew.Exec("insert into shared values(1)"), 0) << viaNew.Error();
+}
+
+} // namespace
+} // namespace dblibtest
