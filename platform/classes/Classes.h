@@ -1,0 +1,8 @@
+#pragma once
+// The whole class library.
+#include "platform/classes/Component.h"
+#include "platform/classes/Lists.h"
+#include "platform/classes/Object.h"
+#include "platform/classes/Persistent.h"
+#include "platform/classes/Streams.h"
+#include "platform/classes/Strings.h"

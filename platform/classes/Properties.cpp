@@ -1,0 +1,110 @@
+#include "platform/classes/Object.h"
+
+#include "platform/rtl/Format.h"
+
+#include <algorithm>
+
+namespace vcl {
+
+const TEnumInfo& BooleanInfo() {
+  static const TEnumInfo info{u"Boolean", {u"False", u"True"}};
+  return info;
+}
+
+String GetEnumName(const TEnumInfo& info, Int64 value) {
+  if (value < 0 || value >= static_cast<Int64>(info.Names.size()))
+    return String();
+  return info.Names[static_cast<size_t>(value)];
+}
+
+Integer GetEnumValue(const TEnumInfo& info, const String& name) {
+  auto found = std::find_if(info.Names.begin(), info.Names.end(),
+                            [&](const String& n) { return SameText(n, name); });
+  return found == info.Names.end() ? -1 : static_cast<Integer>(found - info.Names.begin());
+}
+
+TPropInfo TPropInfo::WithDefaultValue(TPropValue value) const {
+  TPropInfo p = *this;
+  if (auto i = std::get_if<Int64>(&value); i && Kind == tkFloat)
+    value = static_cast<double>(*i);
+  p.Default = std::move(value);
+  return p;
+}
+
+TPropInfo TPropInfo::WithStored(bool stored) const {
+  TPropInfo p = *this;
+  p.Stored = [stored](TObject*) { return stored; };
+  return p;
+}
+
+TPropList GetPropList(TClass cls) {
+  std::vector<TClass> chain;
+  for (TClass c = cls; c; c = c->ClassParent())
+    chain.push_back(c);
+  TPropList list;
+  for (auto c = chain.rbegin(); c != chain.rend(); ++c)
+    for (const TPropInfo& prop : (*c)->OwnProperties()) {
+      auto same = std::find_if(list.begin(), list.end(),
+                               [&](const TPropInfo* p) { return SameText(p->Name, prop.Name); });
+      if (same == list.end())
+        list.push_back(&prop);
+      else
+        *same = &prop;
+    }
+  return list;
+}
+
+const TPropInfo* FindPropInfo(TClass cls, const String& name) {
+  for (TClass c = cls; c; c = c->ClassParent())
+    for (const TPropInfo& prop : c->OwnProperties())
+      if (SameText(prop.Name, name))
+        return &prop;
+  return nullptr;
+}
+
+const TPropInfo& GetPropInfo(TClass cls, const String& name) {
+  const TPropInfo* prop = FindPropInfo(cls, name);
+  if (!prop)
+    throw EPropertyError(Format(u"%s has no property \"%s\"", {cls->ClassName(), name}));
+  return *prop;
+}
+
+TPropValue GetPropValue(TObject* instance, const TPropInfo& prop) {
+  return prop.Get(instance);
+}
+
+void SetPropValue(TObject* instance, const TPropInfo& prop, const TPropValue& value) {
+  if (!prop.Set)
+    throw EPropertyError(Format(u"Property \"%s\" is read-only", {prop.Name}));
+  prop.Set(instance, value);
+}
+
+TPropValue GetPropValue(TObject* instance, const String& name) {
+  return GetPropValue(instance, GetPropInfo(instance->ClassType(), name));
+}
+
+void SetPropValue(TObject* instance, const String& name, const TPropValue& value) {
+  SetPropValue(instance, GetPropInfo(instance->ClassType(), name), value);
+}
+
+bool IsStoredProp(TObject* instance, const TPropInfo& prop) {
+  return !prop.Stored || prop.Stored(instance);
+}
+
+bool IsDefaultPropValue(TObject* instance, const TPropInfo& prop) {
+  return prop.Default && prop.Get(instance) == *prop.Default;
+}
+
+namespace detail {
+
+void InvalidPropValue(const String& name) {
+  throw EPropertyError(Format(u"Invalid value for property \"%s\"", {name}));
+}
+
+void InvalidPropCast() {
+  InvalidCast();
+}
+
+} // namespace detail
+
+} // namespace vcl
