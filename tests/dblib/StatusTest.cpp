@@ -1,0 +1,78 @@
+// Status codes, SQL states and messages of statements and bad input.
+#include "Harness.h"
+
+#include <cstring>
+
+namespace dblibtest {
+namespace {
+
+class StatusTest : public EngineFixture {};
+
+TEST_F(StatusTest, StatementsSetTheirStatusAfresh) {
+  Session s(FLib);
+  EXPECT_EQ(s.Exec("create table t(a int)"), -101);
+  EXPECT_EQ(s.State(), "08003");
+  ASSERT_EQ(s.Connect(ConnectString()), 0);
+  ASSERT_EQ(s.Exec("create table parent(id int primary key, n int not null check (n > 0))"), 0);
+  ASSERT_EQ(s.Exec("create table child(p int references parent(id))"), 0);
+  ASSERT_EQ(s.Exec("insert into parent values(1, 1)"), 0);
+  struct Case {
+    const char* sql;
+    int32_t code;
+    const char* state;
+  } cases[] = {
+      {"selec 1", -131, "42000"},
+      {"create table parent(a int)", -110, "42S01"},
+      {"insert into nowhere values(1)", -141, "42S02"},
+      {"update parent set nosuch = 1", -143, "42S22"},
+      {"insert into parent values(1, 1)", -193, "23W01"},
+      {"insert into parent values(2, null)", -195, "23502"},
+      {"insert into parent values(3, -1)", -209, "23W03"},
+      {"insert into child values(42)", -194, "23W02"},
+      {"insert into parent values(?, 1)", -324, "07W01"},
+      {"insert into parent values(:id, 1)", -324, "07W01"},
+      {"insert into parent values(5, 1); drop table child", -131, "42000"},
+      {"", -131, "42000"},
+      {"select 'unterminated", -131, "42000"},
+      {"select abs(1, 2)", -300, "HY000"},
+      {"create database 'x.db' dba password 'p'", -320, "42W20"},
+      {"insert into parent values(6, 1);", 0, "00000"},
+  };
+  for (const auto& c : cases) {
+    std::memset(s.Ca()->sqlerrd, 0x55, sizeof s.Ca()->sqlerrd);
+    EXPECT_EQ(s.Exec(c.sql), c.code) << c.sql;
+    EXPECT_EQ(s.State(), c.state) << c.sql;
+    EXPECT_EQ(s.Ca()->sqlerrd[0], 0) << c.sql;
+    EXPECT_EQ(s.Ca()->sqlerrd[2], c.code == 0 ? 1 : 0) << c.sql;
+    EXPECT_FALSE(c.code != 0 && s.Error().empty()) << c.sql;
+  }
+  FLib.Execute(s.Ca(), nullptr);
+  EXPECT_EQ(s.Code(), -90);
+  EXPECT_EQ(s.Exec("insert into parent values(7, 1)"), 0) << "nothing of the errors remains";
+}
+
+TEST_F(StatusTest, MessagesCarryTheirWholeDetail) {
+  Session s(FLib);
+  std::string name(120, 'n');
+  EXPECT_EQ(s.Connect("eng=" + name + ";uid=DBA;pwd=x"), -100);
+  EXPECT_EQ(s.Ca()->sqlerrml, 69);
+  EXPECT_EQ(std::string(s.Ca()->sqlerrmc).size(), 69u) << "sqlerrmc holds a terminated cut";
+  std::string text = s.Error();
+  EXPECT_NE(text.find(name), std::string::npos) << "the message renders the whole name";
+  std::string cut = FLib.ErrorMessage(s.Ca(), 16);
+  EXPECT_EQ(cut.size(), 15u);
+  EXPECT_EQ(text.rfind(cut, 0), 0u);
+  FLib.StartEngine(s.Ca(), "dbeng -n");
+  EXPECT_EQ(s.Code(), -81);
+  FLib.StartEngine(s.Ca(), "");
+  EXPECT_EQ(s.Code(), -81);
+  Session ok(FLib);
+  FLib.StopEngine(ok.Ca(), "eng=" + FEngine);
+  EXPECT_EQ(ok.Code(), 0);
+  EXPECT_EQ(ok.Error(), "") << "success renders no text";
+  FLib.StopEngine(ok.Ca(), "eng=" + FEngine);
+  EXPECT_EQ(ok.Code(), -100);
+}
+
+} // namespace
+} // namespace dblibtest
