@@ -146,13 +146,22 @@ std::vector<StartLine> StartLines(const ConnectionParameters& params) {
   return lines;
 }
 
-// The engine a string names: eng, else -n of its start line, else its first database file.
-std::string EngineName(const ConnectionParameters& params, const std::vector<StartLine>& lines) {
+// The engine a string names explicitly: eng, else -n of its start line.
+std::string ExplicitEngineName(const ConnectionParameters& params,
+                               const std::vector<StartLine>& lines) {
   if (params.Has("eng"))
     return params.Get("eng");
   for (const auto& line : lines)
     if (!line.engineName.empty())
       return line.engineName;
+  return {};
+}
+
+// The name of the engine a string starts: the explicit one, else its first database file's.
+std::string EngineName(const ConnectionParameters& params, const std::vector<StartLine>& lines) {
+  std::string name = ExplicitEngineName(params, lines);
+  if (!name.empty())
+    return name;
   for (const auto& line : lines)
     if (!line.databases.empty())
       return FilePrefix(line.databases.front().file);
@@ -198,7 +207,7 @@ void ReportIgnored(const Area& area, const ConnectionParameters& params,
 std::shared_ptr<Engine> FindOrStartEngine(const Area& area, const ConnectionParameters& params) {
   auto lines = StartLines(params);
   ReportIgnored(area, params, lines);
-  std::string name = EngineName(params, lines);
+  std::string name = ExplicitEngineName(params, lines);
   auto engine = name.empty() ? Engines::First() : Engines::Find(name);
   if (engine) {
     Debug(area, "Found the engine " + engine->Name());
@@ -206,7 +215,7 @@ std::shared_ptr<Engine> FindOrStartEngine(const Area& area, const ConnectionPara
   }
   if (!params.Has("start") && !params.Has("dbf"))
     throw SqlError(kEngineNotFound, name);
-  Debug(area, "Starting the engine " + name);
+  Debug(area, "Starting the engine " + EngineName(params, lines));
   return Engines::Start(MakeEngineStart(params, lines, AutoStopValue(params)));
 }
 
@@ -551,7 +560,7 @@ unsigned NeedsQuotes(Tsqlca* sqlca, const char* identifier) {
 void PingServer(Tsqlca* sqlca, const char* text) {
   Guarded(sqlca, [&] {
     auto params = ParseConnectionString(Text(text), true);
-    NamedEngine(EngineName(params, StartLines(params)));
+    NamedEngine(ExplicitEngineName(params, StartLines(params)));
     Finish(sqlca, kOk);
   });
 }

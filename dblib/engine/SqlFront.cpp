@@ -144,6 +144,9 @@ void MessageStatement(Connection& connection, const std::string& sql, Parser& p)
   }
   if (last == first)
     throw SqlError(kSyntaxError, "MESSAGE needs a text");
+  for (size_t i = first; i < last; ++i)
+    if (tokens[i].kind == Token::Symbol && tokens[i].text == ";")
+      throw SqlError(kSyntaxError, "only one statement can run at a time");
   std::string expressions =
       sql.substr(tokens[first].begin, tokens[last - 1].end - tokens[first].begin);
   while (p.Position() < last)

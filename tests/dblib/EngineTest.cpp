@@ -134,6 +134,9 @@ TEST_F(EngineTest, UtilityDatabaseNeedsTheEnginePassword) {
 
 TEST_F(EngineTest, ConnectStartsAnEngineThatStopsWithItsLastConnection) {
   Session s(FLib);
+  ASSERT_EQ(s.Connect("dbf=" + FDbFile + ";uid=DBA;pwd=secret"), 0) << s.Error();
+  EXPECT_EQ(s.Eval("connection_property('EngineName')"), FEngine)
+      << "without eng the running engine serves";
   std::string auto1 = UniqueName("auto");
   EXPECT_EQ(s.Connect("start=dbeng17 -n " + auto1 + ";dbf=" + FDbFile + ";uid=DBA;pwd=secret"), 0)
       << s.Error();

@@ -33,6 +33,7 @@ TEST_F(StatusTest, StatementsSetTheirStatusAfresh) {
       {"insert into parent values(:id, 1)", -324, "07W01"},
       {"insert into parent values(5, 1); drop table child", -131, "42000"},
       {"", -131, "42000"},
+      {"message 1; drop table child to client", -131, "42000"},
       {"select 'unterminated", -131, "42000"},
       {"select abs(1, 2)", -300, "HY000"},
       {"create database 'x.db' dba password 'p'", -320, "42W20"},
