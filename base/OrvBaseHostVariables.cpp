@@ -1,0 +1,283 @@
+// Host variables described from Variant values, and the columns of the current row.
+#include "base/OrvBase.h"
+#include "platform/rtl/Memory.h"
+
+#include <cstring>
+
+using namespace vcl;
+
+namespace orv {
+
+namespace {
+
+// The elements of a one-dimensional Variant array, counted from its low bound.
+Integer ElementCount(const Variant& values) {
+  return VarArrayHighBound(values, 1) - VarArrayLowBound(values, 1) + 1;
+}
+
+Variant ElementAt(const Variant& values, Integer index) {
+  return VarArrayGet(values, {VarArrayLowBound(values, 1) + index});
+}
+
+} // namespace
+
+TOrvaneFieldDef* TOrvaneSQL::FindDescriptor(const TOrvaneFieldDefs* Defs, const Variant& Field) {
+  if (CheckVarType(Field, varInteger)) {
+    const Int64 index = Field.AsInt64();
+    return index >= 0 && index < Defs->Count() ? Defs->GetItem(static_cast<Integer>(index))
+                                               : nullptr;
+  }
+  return Defs->FieldByName(VarToStr(Field));
+}
+
+TOrvaneFieldDef* TOrvaneSQL::GetField(const Variant& Field) const {
+  return FindDescriptor(FFieldDefs, Field);
+}
+
+TOrvaneFieldDef* TOrvaneSQL::FieldOrRaise(const Variant& FieldName) {
+  TOrvaneFieldDef* def = GetField(FieldName);
+  if (!def)
+    RaiseLastError(EOrvaneException::StaticClass(),
+                   Format(LoadResString(ORV_ERR_FIELD_NOT_FOUND), {VarToStr(FieldName)}), 0);
+  return def;
+}
+
+TOrvaneBlobStream* TOrvaneSQL::BlobOf(const TOrvaneFieldDef* FieldDef) {
+  return FBlobManager->BlobByName(FieldDef->Name());
+}
+
+TOrvaneFieldTypes TOrvaneSQL::InternalGetVariableTypeAndLength(const Variant& Value,
+                                                               Integer& Length) {
+  TOrvaneFieldTypes kind = otUnknown;
+  switch (VarType(Value)) {
+  case varSmallint:
+  case varInteger:
+  case varShortInt:
+  case varByte:
+  case varWord:
+    kind = otInteger;
+    break;
+  case varSingle:
+  case varDouble:
+  case varLongWord:
+    kind = otFloat;
+    break;
+  case varCurrency:
+    kind = otCurrency;
+    break;
+  case varDate:
+    kind = otDateTime;
+    break;
+  case varOleStr:
+  case varString:
+  case varUString:
+    kind = Utf8ByteLength(Value.AsString()) > Value.AsString().size() ? otWideString : otString;
+    break;
+  case varBoolean:
+    kind = otBoolean;
+    break;
+  case varInt64:
+    kind = otInt64;
+    break;
+  case varArray | varByte:
+    kind = otBinary;
+    break;
+  default:
+    break;
+  }
+  Length = InternalGetVariableLength(kind);
+  if (kind == otString || kind == otWideString) {
+    // National text travels as UTF-8, so its buffer is measured in UTF-8 bytes; a length in
+    // characters would cut every text that needs more than one byte per character.
+    const String text = Value.AsString();
+    const auto textLength =
+        static_cast<Integer>(kind == otWideString ? Utf8ByteLength(text) : text.size());
+    if (textLength + 1 > Length) {
+      Length = textLength;
+      kind = kind == otString ? otMemo : otWideMemo;
+    }
+  } else if (kind == otBinary) {
+    const Integer byteCount = VarArrayHighBound(Value, 1) + 1;
+    if (byteCount > Length) {
+      Length = byteCount;
+      kind = otBlob;
+    }
+  }
+  return kind;
+}
+
+bool TOrvaneSQL::InternalNeedNewVariables(const Variant& Values, TOrvaneVariableDefs* List) {
+  if (!VarIsArray(Values))
+    return true;
+  const Integer count = ElementCount(Values);
+  if (count != List->Count())
+    return true;
+  for (Integer i = 0; i < count; ++i) {
+    Integer length = 0;
+    const TOrvaneFieldTypes kind = InternalGetVariableTypeAndLength(ElementAt(Values, i), length);
+    const TOrvaneFieldDef* def = List->GetItem(i);
+    if (!def || kind != def->DataType() || length != def->Size() || IsLongKind(kind))
+      return true;
+  }
+  return false;
+}
+
+void TOrvaneSQL::InternalSetVariables(const Variant& Values, TOrvaneVariableDefs* List) {
+  const bool isArray = VarIsArray(Values);
+  const Integer count = isArray ? ElementCount(Values) : 0;
+  if (InternalNeedNewVariables(Values, List)) {
+    List->Clear();
+    if (isArray) {
+      for (Integer i = 0; i < count; ++i) {
+        Integer length = 0;
+        TOrvaneFieldTypes kind = InternalGetVariableTypeAndLength(ElementAt(Values, i), length);
+        const Integer extType = InternalGetVariableExtType(kind);
+        InternalAddFieldDef(List, false, u"?", kind, extType, length, 0, 0, 0, false,
+                            kiRegularField);
+      }
+      List->SetBufSize(List->Size());
+    }
+  }
+  for (Integer i = 0; i < List->Count() && i < count; ++i) {
+    const TOrvaneFieldDef* def = List->GetItem(i);
+    PutFieldData(List->Buffer(), def->Offset(), def->Size(), def->DataType(), ElementAt(Values, i),
+                 nullptr);
+  }
+}
+
+void TOrvaneSQL::InternalClearField(TOrvaneFieldDef* FieldDef, bool IsNull) {
+  if (FCurrBuffer && FieldDef->Size() > 0)
+    std::memset(FCurrBuffer + FieldDef->Offset(), 0, FieldDef->Size());
+  PutNullIndicator(FCurrNullsBuffer, FieldDef->FieldNo(), IsNull);
+}
+
+void TOrvaneSQL::ClearField(const String& FieldName) {
+  if (TOrvaneFieldDef* def = FFieldDefs->FieldByName(FieldName))
+    InternalClearField(def, true);
+}
+
+void TOrvaneSQL::ClearFieldNotNull(const String& FieldName) {
+  if (TOrvaneFieldDef* def = FFieldDefs->FieldByName(FieldName))
+    InternalClearField(def, false);
+}
+
+void TOrvaneSQL::ClearRow(bool IsNull) {
+  if (!FOpened)
+    RaiseUsageError(ORV_ERR_CURS_NOT_OPENED);
+  if (FReadOnly)
+    RaiseUsageError(ORV_ERR_CURS_READ_ONLY);
+  for (Integer i = 0; i < FFieldDefs->Count(); ++i) {
+    TOrvaneFieldDef* def = FFieldDefs->GetItem(i);
+    if (def->KeyIndicator() != kiHiddenKeyField)
+      InternalClearField(def, IsNull);
+  }
+}
+
+void TOrvaneSQL::Clear() {
+  ClearRow(true);
+}
+
+void TOrvaneSQL::ClearNotNull() {
+  ClearRow(false);
+}
+
+bool TOrvaneSQL::FindField(const String& FieldName) const {
+  return FFieldDefs->FieldByName(FieldName) != nullptr;
+}
+
+Integer TOrvaneSQL::GetFieldCount() const {
+  return FFieldDefs->Count();
+}
+
+String TOrvaneSQL::GetFieldName(Integer FieldNo) const {
+  const TOrvaneFieldDef* def = FFieldDefs->GetItem(FieldNo);
+  return def ? def->Name() : String();
+}
+
+TOrvaneFieldTypes TOrvaneSQL::GetFieldType(const Variant& FieldName) const {
+  const TOrvaneFieldDef* def = GetField(FieldName);
+  return def ? def->DataType() : otUnknown;
+}
+
+Integer TOrvaneSQL::GetFieldSize(const Variant& FieldName) const {
+  const TOrvaneFieldDef* def = GetField(FieldName);
+  return def ? def->Size() : 0;
+}
+
+Integer TOrvaneSQL::GetFieldLength(const Variant& FieldName) const {
+  const TOrvaneFieldDef* def = GetField(FieldName);
+  return def ? def->DisplayLen() : 0;
+}
+
+Integer TOrvaneSQL::GetFieldPrecision(const Variant& FieldName) const {
+  const TOrvaneFieldDef* def = GetField(FieldName);
+  return def ? def->Precision() : 0;
+}
+
+Integer TOrvaneSQL::GetFieldDecimals(const Variant& FieldName) const {
+  const TOrvaneFieldDef* def = GetField(FieldName);
+  return def ? def->Decimals() : 0;
+}
+
+bool TOrvaneSQL::GetFieldNulls(const Variant& FieldName) const {
+  const TOrvaneFieldDef* def = GetField(FieldName);
+  return def && def->Nulls();
+}
+
+bool TOrvaneSQL::IsFieldNull(const Variant& FieldName) {
+  return GetNullIndicator(FCurrNullsBuffer, FieldOrRaise(FieldName)->FieldNo());
+}
+
+bool TOrvaneSQL::IsFieldDirty(const Variant& FieldName) {
+  TOrvaneFieldDef* def = FieldOrRaise(FieldName);
+  if (GetNullIndicator(FCurrNullsBuffer, def->FieldNo()) !=
+      GetNullIndicator(FOldNullsBuffer, def->FieldNo()))
+    return true;
+  if (IsLongKind(def->DataType()))
+    return BlobOf(def)->IsDirty();
+  if (!FCurrBuffer || !FOldBuffer || def->Size() <= 0)
+    return false;
+  const Byte* current = FCurrBuffer + def->Offset();
+  const Byte* old = FOldBuffer + def->Offset();
+  if (def->DataType() == otString)
+    // The last byte of a text column is its terminator.
+    return std::strncmp(reinterpret_cast<const char*>(current), reinterpret_cast<const char*>(old),
+                        def->Size() - 1) != 0;
+  return std::memcmp(current, old, def->Size()) != 0;
+}
+
+bool TOrvaneSQL::IsDirty() {
+  if (!FOpened)
+    RaiseUsageError(ORV_ERR_CURS_NOT_OPENED);
+  for (Integer i = 0; i < FFieldDefs->Count(); ++i)
+    if (IsFieldDirty(i))
+      return true;
+  return false;
+}
+
+Variant TOrvaneSQL::GetOldValue(const Variant& FieldName) {
+  const TOrvaneFieldDef* def = FieldOrRaise(FieldName);
+  TOrvaneBlobStream* blob = IsLongKind(def->DataType()) ? BlobOf(def) : nullptr;
+  return GetFieldData(FOldBuffer, def->Offset(), def->Size(), def->DataType(), blob);
+}
+
+Variant TOrvaneSQL::GetFieldValue(const Variant& FieldName) {
+  const TOrvaneFieldDef* def = FieldOrRaise(FieldName);
+  TOrvaneBlobStream* blob = IsLongKind(def->DataType()) ? BlobOf(def) : nullptr;
+  return GetFieldData(FCurrBuffer, def->Offset(), def->Size(), def->DataType(), blob);
+}
+
+void TOrvaneSQL::SetFieldValue(const Variant& FieldName, const Variant& Value) {
+  if (FReadOnly)
+    RaiseUsageError(ORV_ERR_CURS_READ_ONLY);
+  TOrvaneFieldDef* def = FieldOrRaise(FieldName);
+  if (VarIsNull(Value)) {
+    InternalClearField(def, true);
+    return;
+  }
+  TOrvaneBlobStream* blob = IsLongKind(def->DataType()) ? BlobOf(def) : nullptr;
+  PutFieldData(FCurrBuffer, def->Offset(), def->Size(), def->DataType(), Value, blob);
+  PutNullIndicator(FCurrNullsBuffer, def->FieldNo(), false);
+}
+
+} // namespace orv

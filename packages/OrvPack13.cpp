@@ -1,0 +1,21 @@
+// The package OrvPack13: its units' initialisation when the library is loaded and their
+// finalisation when it is unloaded.
+#include "base/OrvBase.h"
+
+namespace orv {
+
+// Defined here, before the unit object, so that it exists for the whole of the unit's life.
+vcl::Variant OrvEmptyParam;
+
+namespace {
+
+struct TOrvPack13Units {
+  TOrvPack13Units() { OrvBaseInitialization(); }
+  ~TOrvPack13Units() { OrvBaseFinalization(); }
+};
+
+const TOrvPack13Units Units;
+
+} // namespace
+
+} // namespace orv
