@@ -178,6 +178,12 @@ TEST_F(EngineTest, ConnectFailuresChangeNothing) {
     EXPECT_FALSE(s.Error().empty());
   }
   EXPECT_EQ(s.Exec("create table stillhere(a int)"), 0) << "the old connection stays current";
+  auto info = FLib.Get<unsigned (*)(Tsqlca*, int, Tsqlda*)>("db_connection_info");
+  EXPECT_EQ(info(s.Ca(), 3, nullptr) & 0xffff, 0u);
+  EXPECT_EQ(s.Code(), -90);
+  EXPECT_EQ(s.Connect(ConnectString()), 0) << "a new connection replaces the current one";
+  EXPECT_EQ(s.Eval("(select count(*) from sqlite_master where name = 'stillhere')"), "0")
+      << "the replaced connection rolled back";
 }
 
 } // namespace

@@ -19,17 +19,17 @@ TEST(RecordsTest, AllocatedAreasAreZeroedAndCarryTheirIndicators) {
     EXPECT_EQ(area->sqln, static_cast<int16_t>(n));
     EXPECT_EQ(area->sqld, 0);
     for (unsigned i = 0; i < n; ++i) {
-      const dblib::Tsqlvar& v = area->sqlvar[i];
-      ASSERT_TRUE(v.sqltype == 0 && v.sqllen == 0 && v.sqldata == nullptr && v.sqlname.length == 0)
+      const dblib::Tsqlvar v = area->sqlvar[i];
+      ASSERT_TRUE(v.sqltype == 0 && v.sqllen == 0 && v.sqldata == nullptr &&
+                  v.sqlname.length == 0 && v.sqlind != nullptr && *v.sqlind == 0)
           << i;
-      ASSERT_NE(v.sqlind, nullptr);
-      ASSERT_EQ(*v.sqlind, 0);
     }
     lib.Free(area);
   }
   Tsqlda* bare = noind(3);
   ASSERT_NE(bare, nullptr);
-  EXPECT_EQ(bare->sqlvar[2].sqlind, nullptr);
+  int16_t* noIndicator = bare->sqlvar[2].sqlind;
+  EXPECT_EQ(noIndicator, nullptr);
   int16_t own = 0;
   bare->sqlvar[0].sqlind = &own; // the caller's indicator is never freed by the library
   freeNoind(bare);
@@ -41,10 +41,10 @@ TEST(RecordsTest, AllocatedAreasAreZeroedAndCarryTheirIndicators) {
   }
   names->sqld = 2;
   ASSERT_EQ(fill(names), names);
-  ASSERT_NE(names->sqlvar[0].sqldata, nullptr);
-  EXPECT_GE(static_cast<char*>(names->sqlvar[1].sqldata) -
-                static_cast<char*>(names->sqlvar[0].sqldata),
-            128);
+  char* first = static_cast<char*>(names->sqlvar[0].sqldata);
+  char* second = static_cast<char*>(names->sqlvar[1].sqldata);
+  ASSERT_NE(first, nullptr);
+  EXPECT_GE(second - first, 128);
   std::memset(names->sqlvar[1].sqldata, 'x', 128);
   freeFilled(names);
 

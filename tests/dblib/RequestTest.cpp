@@ -92,18 +92,19 @@ TEST_F(RequestTest, CancelFromTheWaitCallback) {
 }
 
 TEST_F(RequestTest, TwoThreadsOnTwoConnections) {
-  Session B(FLib);
-  ASSERT_EQ(B.Connect(ConnectString()), 0);
-  auto work = [this](Session& s, int base, int32_t& failures) {
+  auto work = [this](int base, int32_t& failures) {
+    Session s(FLib);
+    failures += s.Connect(ConnectString()) != 0;
     for (int i = 0; i < 100; ++i) {
       failures += s.Exec("insert into big values(" + std::to_string(base + i) + ")") != 0;
       FLib.Commit(s.Ca());
       failures += s.Code() != 0;
     }
+    failures += s.Disconnect() != 0;
   };
   int32_t failuresA = 0, failuresB = 0;
-  std::thread a([&] { work(A, 0, failuresA); });
-  std::thread b([&] { work(B, 1000, failuresB); });
+  std::thread a([&] { work(0, failuresA); });
+  std::thread b([&] { work(1000, failuresB); });
   a.join();
   b.join();
   EXPECT_EQ(failuresA + failuresB, 0);

@@ -19,6 +19,10 @@ const Build kBuilds[] = {
     {"dblib16.dll", 16, true, true, true},  {"dblib17.dll", 17, true, true, true},
 };
 
+void PrintTo(const Build& build, std::ostream* out) {
+  *out << build.file;
+}
+
 class VersionsTest : public EngineFixture, public ::testing::WithParamInterface<Build> {};
 
 TEST_P(VersionsTest, AnswersAndEntryPointsOfTheBuild) {
