@@ -3,6 +3,7 @@
 #include "dblib/engine/Area.h"
 #include "dblib/engine/ConnectionString.h"
 #include "dblib/engine/Engine.h"
+#include "dblib/engine/Request.h"
 #include "dblib/engine/SqlFront.h"
 #include "dblib/engine/Status.h"
 
@@ -10,126 +11,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstring>
 #include <ctime>
-#include <new>
 
 namespace dblib::api {
 
 namespace {
 
-void Finish(Tsqlca* sqlca, int32_t code, const std::string& detail = {}, int64_t rows = 0) {
-  WriteStatus(sqlca, code, detail,
-              static_cast<int32_t>(std::clamp<int64_t>(rows, INT32_MIN, INT32_MAX)));
-  if (auto area = Areas::Find(sqlca))
-    area->RememberStatus(code, detail);
-}
-
-// Runs an entry point's body; whatever it throws becomes the area's status.
-template <class Body>
-void Guarded(Tsqlca* sqlca, Body body) {
-  if (!sqlca)
-    return;
-  try {
-    body();
-  } catch (const SqlError& e) {
-    Finish(sqlca, e.Code(), e.Detail());
-  } catch (const std::bad_alloc&) {
-    Finish(sqlca, kOutOfMemory);
-  } catch (const std::exception& e) {
-    Finish(sqlca, kGeneralError, e.what());
-  } catch (...) {
-    Finish(sqlca, kGeneralError);
-  }
-}
-
 std::string Text(const char* text) {
   return text ? std::string(text) : std::string();
-}
-
-void Notify(const Area& area, int number) {
-  if (auto callback = reinterpret_cast<NotifyCallback>(area.Callback(number)))
-    callback(area.Sqlca());
-}
-
-void Debug(const Area& area, const std::string& text) {
-  if (auto callback = reinterpret_cast<TextCallback>(area.Callback(kCallbackDebug)))
-    callback(area.Sqlca(), text.c_str());
-}
-
-class AreaEvents : public RequestEvents {
-public:
-  explicit AreaEvents(const Area& area) : FArea(area) {}
-  void Wait() override { Notify(FArea, kCallbackWait); }
-  void Message(int type, const std::string& text) override {
-    if (auto callback = reinterpret_cast<MessageCallback>(FArea.Callback(kCallbackMessage)))
-      callback(FArea.Sqlca(), static_cast<unsigned>(type), 0,
-               static_cast<unsigned>(std::min<size_t>(text.size(), 65535)), text.c_str());
-  }
-  void Debug(const std::string& text) override { api::Debug(FArea, text); }
-
-private:
-  const Area& FArea;
-};
-
-// Ends a connection for its owner: unlisted, rolled back, closed; an auto-started engine
-// that has lost its last connection stops.
-void EndConnection(const std::shared_ptr<Connection>& connection) {
-  auto engine = connection->GetEngine();
-  bool empty = engine && engine->RemoveConnection(connection);
-  connection->Drop();
-  if (empty && engine->AutoStop())
-    Engines::Stop(engine);
-}
-
-// The first call that meets a connection the engine ended: callback 8, then -308; the area
-// is without a connection afterwards.
-void ReportDropped(Area& area, const std::shared_ptr<Connection>& connection) {
-  area.Detach(connection);
-  connection->CloseIfDropped();
-  std::string text = RenderStatus(kConnectionEnded, {});
-  if (auto callback = reinterpret_cast<TextCallback>(area.Callback(kCallbackDropped)))
-    callback(area.Sqlca(), text.c_str());
-  Finish(area.Sqlca(), kConnectionEnded);
-}
-
-// A request on the area's connection: status cleared, start and finish callbacks around the
-// body, waits and messages reported while it runs.
-template <class Body>
-void OnConnection(Tsqlca* sqlca, Body body) {
-  Guarded(sqlca, [&] {
-    auto area = Areas::Get(sqlca);
-    auto connection = area->CurrentConnection();
-    if (!connection)
-      throw SqlError(kNotConnected);
-    if (connection->IsDropped())
-      return ReportDropped(*area, connection);
-    AreaEvents events(*area);
-    if (!connection->TryBegin(&events))
-      throw SqlError(kBusyConnection);
-    WriteStatus(sqlca, kOk);
-    Notify(*area, kCallbackStart);
-    int64_t rows = 0;
-    int32_t code = kOk;
-    std::string detail;
-    try {
-      rows = body(*connection);
-    } catch (const SqlError& e) {
-      code = e.Code();
-      detail = e.Detail();
-    } catch (const std::bad_alloc&) {
-      code = kOutOfMemory;
-    } catch (const std::exception& e) {
-      code = kGeneralError;
-      detail = e.what();
-    }
-    connection->End();
-    Notify(*area, kCallbackFinish);
-    if (connection->IsDropped())
-      return ReportDropped(*area, connection);
-    Finish(sqlca, code, detail, rows);
-  });
 }
 
 bool AutoStopValue(const ConnectionParameters& params) {

@@ -13,7 +13,6 @@ public:
   // links. The last occurrence of a key wins.
   bool Has(const std::string& key) const { return FValues.count(key) != 0; }
   std::string Get(const std::string& key) const;
-  void Set(const std::string& key, const std::string& value) { FValues[key] = value; }
   const std::vector<std::string>& UnknownKeys() const { return FUnknownKeys; }
   // Free start-line text found among the parts (only where start text is allowed).
   const std::string& StartText() const { return FStartText; }

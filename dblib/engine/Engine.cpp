@@ -81,11 +81,6 @@ std::shared_ptr<Database> Engine::FirstDatabase() const {
   return FDatabases.empty() ? nullptr : FDatabases.front();
 }
 
-bool Engine::HasDatabases() const {
-  std::lock_guard lock(FMutex);
-  return !FDatabases.empty();
-}
-
 void Engine::StopDatabase(const std::shared_ptr<Database>& database) {
   std::vector<std::shared_ptr<Connection>> victims;
   {

@@ -28,7 +28,6 @@ public:
   // By the resolved path, or by the file name when given without folder.
   std::shared_ptr<Database> FindDatabaseByFile(const std::string& file) const;
   std::shared_ptr<Database> FirstDatabase() const;
-  bool HasDatabases() const;
   // Stops a database: its connections are ended.
   void StopDatabase(const std::shared_ptr<Database>& database);
 

@@ -97,9 +97,6 @@ void Options::Set(const std::string& name, const std::string& value) {
 int Options::IsolationLevel() const {
   return std::stoi(FValues.at("isolation_level"));
 }
-bool Options::RowCounts() const {
-  return FValues.at("row_counts") == "ON";
-}
 long Options::BlockingTimeout() const {
   return std::stol(FValues.at("blocking_timeout"));
 }

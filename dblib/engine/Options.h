@@ -15,7 +15,6 @@ public:
   void Set(const std::string& name, const std::string& value);
 
   int IsolationLevel() const;
-  bool RowCounts() const;
   // Milliseconds a lock conflict waits; 0 waits without limit.
   long BlockingTimeout() const;
 

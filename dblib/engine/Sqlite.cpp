@@ -108,10 +108,6 @@ int64_t SqliteStatement::Integer(int column) const {
   return sqlite3_column_int64(FStatement, column);
 }
 
-bool SqliteStatement::IsNull(int column) const {
-  return sqlite3_column_type(FStatement, column) == SQLITE_NULL;
-}
-
 void ExecSql(sqlite3* db, const std::string& sql) {
   char* error = nullptr;
   int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);

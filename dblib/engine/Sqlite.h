@@ -23,7 +23,6 @@ public:
   bool Step();
   std::string Text(int column) const;
   int64_t Integer(int column) const;
-  bool IsNull(int column) const;
   int Columns() const { return sqlite3_column_count(FStatement); }
 
 private:

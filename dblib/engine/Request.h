@@ -1,0 +1,106 @@
+#pragma once
+// How an entry point runs: its status written once at the end from whatever the body threw,
+// and, for a request on the area's connection, the start and finish callbacks around it,
+// waits and messages while it runs, and the report of a connection the engine ended.
+#include "dblib/engine/Area.h"
+#include "dblib/engine/Status.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace dblib {
+
+// Writes the final status of a call (rows into sqlerrd[2]) and keeps its full detail.
+void Finish(Tsqlca* sqlca, int32_t code, const std::string& detail = {}, int64_t rows = 0);
+
+struct Outcome {
+  int32_t code = kOk;
+  std::string detail;
+  int64_t rows = 0;
+};
+
+// Runs a body that returns a row count; what it throws becomes the outcome.
+template <class Body>
+Outcome Capture(Body body) {
+  Outcome outcome;
+  try {
+    outcome.rows = body();
+  } catch (const SqlError& e) {
+    outcome.code = e.Code();
+    outcome.detail = e.Detail();
+  } catch (const std::bad_alloc&) {
+    outcome.code = kOutOfMemory;
+  } catch (const std::exception& e) {
+    outcome.code = kGeneralError;
+    outcome.detail = e.what();
+  } catch (...) {
+    outcome.code = kGeneralError;
+  }
+  return outcome;
+}
+
+// Runs an entry point's body, which writes its own status on success; a failure becomes the
+// area's status. Nothing happens without an area.
+template <class Body>
+void Guarded(Tsqlca* sqlca, Body body) {
+  if (!sqlca)
+    return;
+  Outcome outcome = Capture([&]() -> int64_t {
+    body();
+    return 0;
+  });
+  if (outcome.code != kOk)
+    Finish(sqlca, outcome.code, outcome.detail);
+}
+
+void Notify(const Area& area, int number);
+void Debug(const Area& area, const std::string& text);
+
+// A request's events delivered through the area's callbacks.
+class AreaEvents : public RequestEvents {
+public:
+  explicit AreaEvents(const Area& area) : FArea(area) {}
+  void Wait() override;
+  void Message(int type, const std::string& text) override;
+  void Debug(const std::string& text) override;
+
+private:
+  const Area& FArea;
+};
+
+// Ends a connection for its owner: unlisted, rolled back, closed; an auto-started engine
+// that has lost its last connection stops.
+void EndConnection(const std::shared_ptr<Connection>& connection);
+
+// The first call that meets a connection the engine ended: callback 8, then -308; the area
+// is without a connection afterwards.
+void ReportDropped(Area& area, const std::shared_ptr<Connection>& connection);
+
+// A request on the area's connection. The body takes the connection and returns the rows
+// for sqlerrd[2].
+template <class Body>
+void OnConnection(Tsqlca* sqlca, Body body) {
+  Guarded(sqlca, [&] {
+    auto area = Areas::Get(sqlca);
+    auto connection = area->CurrentConnection();
+    if (!connection)
+      throw SqlError(kNotConnected);
+    if (connection->IsDropped())
+      return ReportDropped(*area, connection);
+    AreaEvents events(*area);
+    if (!connection->TryBegin(&events))
+      throw SqlError(kBusyConnection);
+    WriteStatus(sqlca, kOk);
+    Notify(*area, kCallbackStart);
+    Outcome outcome = Capture([&] { return body(*connection); });
+    connection->End();
+    Notify(*area, kCallbackFinish);
+    if (connection->IsDropped())
+      return ReportDropped(*area, connection);
+    Finish(sqlca, outcome.code, outcome.detail, outcome.rows);
+  });
+}
+
+} // namespace dblib
