@@ -185,15 +185,12 @@ const std::vector<std::string>& ExtraReservedWords() {
   return words;
 }
 
-} // namespace
-
-const char* VersionText(int version) {
-  static const char* const texts[] = {"0.0.0.1",  "1.0.0.1",  "2.0.0.1",  "3.0.0.1",  "4.0.0.1",
-                                      "5.0.0.1",  "6.0.0.1",  "7.0.0.1",  "8.0.0.1",  "9.0.0.1",
-                                      "10.0.0.1", "11.0.0.1", "12.0.0.1", "13.0.0.1", "14.0.0.1",
-                                      "15.0.0.1", "16.0.0.1", "17.0.0.1"};
-  return texts[std::clamp(version, 0, 17)];
+// The version text of a library or engine version, "17.0.0.1".
+std::string VersionText(int version) {
+  return std::to_string(version) + ".0.0.1";
 }
+
+} // namespace
 
 unsigned Init(Tsqlca* sqlca) {
   if (!sqlca)

@@ -33,7 +33,4 @@ void GetOption(Tsqlca* sqlca, const char* name, Tsqlda* area);
 void SetOption(Tsqlca* sqlca, int temporary, int forPublic, const char* name, Tsqlda* area);
 void ExecuteImmediate(Tsqlca* sqlca, const char* text);
 
-// The version text of a library or engine version ("17.0.0.1").
-const char* VersionText(int version);
-
 } // namespace dblib::api
