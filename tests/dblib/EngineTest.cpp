@@ -156,6 +156,12 @@ TEST_F(EngineTest, ConnectStartsAnEngineThatStopsWithItsLastConnection) {
   EXPECT_EQ(s.Disconnect(), 0);
   find(probe.Ca(), kept.data());
   EXPECT_EQ(probe.Code(), 0) << "astop=no keeps it running";
+
+  std::string utility = UniqueName("util");
+  EXPECT_EQ(s.Connect("start={dbeng -n " + utility + " -su x;y};dbn=utility_db;uid=DBA;pwd={x;y}"),
+            0)
+      << s.Error();
+  EXPECT_EQ(s.Eval("connection_property('DBName')"), "utility_db");
 }
 
 TEST_F(EngineTest, ConnectFailuresChangeNothing) {
