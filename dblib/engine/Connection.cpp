@@ -88,9 +88,11 @@ void Connection::Open(const std::string& user, const std::string& password,
           SQLITE_OK)
         throw SqlError(kOutOfMemory);
       ConfigureHandle(FDb, FGuard);
+      InstallHandlers();
       FUser = {kFirstDbaUserId, "DBA", {}, true};
     } else {
       FDb = FDatabase->OpenHandle(FGuard);
+      InstallHandlers();
       SystemMode system(FGuard);
       auto record = user.empty() ? std::nullopt : FindUser(FDb, user);
       if (!record || record->passwordHash.empty() ||
@@ -99,14 +101,17 @@ void Connection::Open(const std::string& user, const std::string& password,
       FUser = *record;
       LoadStoredOptions();
     }
-    sqlite3_progress_handler(FDb, kProgressSteps, Progress, this);
-    sqlite3_busy_handler(FDb, Busy, this);
-    sqlite3_create_function(FDb, "connection_property", 1, SQLITE_UTF8, this, ConnectionProperty,
-                            nullptr, nullptr);
   } catch (...) {
     Close();
     throw;
   }
+}
+
+void Connection::InstallHandlers() {
+  sqlite3_progress_handler(FDb, kProgressSteps, Progress, this);
+  sqlite3_busy_handler(FDb, Busy, this);
+  sqlite3_create_function(FDb, "connection_property", 1, SQLITE_UTF8, this, ConnectionProperty,
+                          nullptr, nullptr);
 }
 
 void Connection::LoadStoredOptions() {

@@ -86,6 +86,7 @@ private:
   static int Busy(void* self, int count);
   bool Interrupted() const { return FCancel || FDropped; }
   void FireWaitIfDue();
+  void InstallHandlers();
   void LoadStoredOptions();
 
   std::weak_ptr<Engine> FEngine;
