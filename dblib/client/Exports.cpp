@@ -8,11 +8,7 @@
 #error "DBLIB_VERSION must name the library version of the build"
 #endif
 
-#if defined(__i386__)
-#define DBLIB_CALL __attribute__((stdcall))
-#else
-#define DBLIB_CALL
-#endif
+#define DBLIB_CALL DBLIB_STDCALL
 #define DBLIB_EXPORT extern "C" __attribute__((visibility("default")))
 
 // Below version 7 every dbpp_ call takes the module record after the area.

@@ -94,13 +94,20 @@ using Psqldatetime = Tsqldatetime*;
 using Pminfo = Tminfo*;
 using Pshort = int16_t*;
 
+// Entry points and callbacks are stdcall on i386 and use the one convention of x86-64.
+#if defined(__i386__)
+#define DBLIB_STDCALL __attribute__((stdcall))
+#else
+#define DBLIB_STDCALL
+#endif
+
 // Callback shapes, by the numbers of db_register_a_callback. Message type and length are
 // 16-bit values passed in full argument slots.
-using NotifyCallback = void (*)(Tsqlca* sqlca); // 0 start, 1 wait, 2 finish
-using MessageCallback = void (*)(Tsqlca* sqlca, unsigned type, int32_t code, unsigned length,
-                                 const char* text);             // 7
-using TextCallback = void (*)(Tsqlca* sqlca, const char* text); // 8 dropped, 9 debug
-using LocateCallback = int (*)(Tsqlca* sqlca, Tserveraddress* server, void* userData);
+using NotifyCallback = void(DBLIB_STDCALL*)(Tsqlca* sqlca); // 0 start, 1 wait, 2 finish
+using MessageCallback = void(DBLIB_STDCALL*)(Tsqlca* sqlca, unsigned type, int32_t code,
+                                             unsigned length, const char* text); // 7
+using TextCallback = void(DBLIB_STDCALL*)(Tsqlca* sqlca, const char* text); // 8 dropped, 9 debug
+using LocateCallback = int(DBLIB_STDCALL*)(Tsqlca* sqlca, Tserveraddress* server, void* userData);
 using AnyCallback = void (*)();
 
 constexpr int kCallbackStart = 0;
