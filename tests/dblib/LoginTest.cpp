@@ -25,6 +25,8 @@ TEST_F(LoginTest, UsersAreGrantedRevokedAndChecked) {
   EXPECT_EQ(clerk.Exec("grant dba to clerk"), -121);
   EXPECT_EQ(clerk.Exec("grant connect to clerk identified by 'new'"), 0) << "own password";
   EXPECT_EQ(Session(FLib).Connect(ConnectString("clerk", "new")), 0);
+  EXPECT_EQ(Session(FLib).Connect(ConnectString("clerk", "pw;1")), -103)
+      << "a remembered login does not outlive a password change";
 
   EXPECT_EQ(dba.Exec("grant dba to clerk"), 0);
   EXPECT_EQ(clerk.Exec("grant connect to helper identified by 'h'"), 0) << "now a DBA";
