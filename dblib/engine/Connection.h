@@ -61,6 +61,7 @@ public:
   RequestEvents* Events() const { return FEvents; }
   // Asks the running request, if any, to end with kCancelled.
   void Cancel();
+  bool CancelRequested() const { return FCancel; }
   // The engine ends the connection: the running request stops, the handle is closed as soon
   // as no request holds it, and the owner learns of it at its next call.
   void Drop();

@@ -95,6 +95,9 @@ void OnConnection(Tsqlca* sqlca, Body body) {
     WriteStatus(sqlca, kOk);
     Notify(*area, kCallbackStart);
     Outcome outcome = Capture([&] { return body(*connection); });
+    // A cancelled lock wait ends as a cancelled request, not as a lock time-out.
+    if (outcome.code == kLockTimeout && connection->CancelRequested())
+      outcome = {kCancelled, {}, 0};
     connection->End();
     Notify(*area, kCallbackFinish);
     if (connection->IsDropped())

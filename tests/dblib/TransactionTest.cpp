@@ -63,6 +63,16 @@ TEST_F(TransactionTest, IsolationLevelsAndLockWaits) {
     std::lock_guard lock(EventsMutex());
     EXPECT_GE(EventsOf(B.Ca()).waits, 1) << "the wait callback runs while the lock is awaited";
   }
+  EXPECT_EQ(B.SetOption("blocking_timeout", "5000"), 0);
+  {
+    std::lock_guard lock(EventsMutex());
+    EventsOf(B.Ca()).cancelOnWait = true;
+  }
+  EXPECT_EQ(B.Exec("insert into t values(3, 'y')"), -299) << "a lock wait can be cancelled";
+  {
+    std::lock_guard lock(EventsMutex());
+    EventsOf(B.Ca()).cancelOnWait = false;
+  }
   FLib.Commit(A.Ca());
   EXPECT_EQ(B.Exec("insert into t values(3, 'y')"), 0) << B.Error();
   FLib.Commit(B.Ca());
