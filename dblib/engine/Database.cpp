@@ -165,11 +165,12 @@ void Database::CreateFile(const std::string& path, const std::string& dbaUser,
 void Database::DropFile(const std::string& path) {
   std::string resolved = ResolveExisting(path);
   CheckFile(resolved);
+  // The main file goes first: should that fail, the database stays whole with its WAL.
   std::error_code error;
-  for (const char* suffix : {"-wal", "-shm", ""})
-    std::filesystem::remove(resolved + suffix, error);
-  if (error)
+  if (!std::filesystem::remove(resolved, error))
     throw SqlError(kGeneralError, resolved + ": " + error.message());
+  for (const char* suffix : {"-wal", "-shm"})
+    std::filesystem::remove(resolved + suffix, error);
 }
 
 std::optional<UserRecord> FindUser(sqlite3* db, const std::string& name) {
