@@ -11,6 +11,10 @@
 #include <type_traits>
 #include <vector>
 
+namespace vcl {
+class TPicture;
+}
+
 namespace orv {
 
 // ---------------------------------------------------------------------------------------------
@@ -550,6 +554,13 @@ class TOrvaneSQL : public vcl::TComponent {
   // Long column values to and from a caller's stream or picture.
   void StreamToBlob(const vcl::Variant& FieldName, vcl::TStream* AStream);
   void BlobToStream(const vcl::Variant& FieldName, vcl::TStream* AStream);
+  // The picture's bitmap, metafile or icon saves itself into the blob in its own file format.
+  void GraphicToBlob(const vcl::Variant& FieldName, vcl::TPicture* APicture,
+                     TOrvaneGraphicType AGraphicType);
+  // The picture's bitmap, metafile or icon loads itself from the blob; a blob that holds no
+  // valid picture of that kind raises the graphics library's error.
+  void BlobToGraphic(const vcl::Variant& FieldName, vcl::TPicture* APicture,
+                     TOrvaneGraphicType AGraphicType);
 
   // The driver slots that applications and datasets call.
   virtual bool GetStillInProc();

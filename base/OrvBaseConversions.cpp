@@ -1,6 +1,7 @@
 // The statement hook, the Variant type test, the safe Variant conversions, byte arrays, and
-// long column values to and from a caller's stream.
+// long column values to and from a caller's stream or picture.
 #include "base/OrvBase.h"
+#include "platform/graphics/Graphics.h"
 
 #include <cstring>
 #include <exception>
@@ -125,6 +126,44 @@ void TOrvaneSQL::BlobToStream(const Variant& FieldName, TStream* AStream) {
     memory->SetSize(blob->Size());
   AStream->CopyFrom(blob, 0);
   AStream->SetPosition(0);
+}
+
+namespace {
+
+TGraphic* GraphicOf(TPicture* picture, TOrvaneGraphicType type) {
+  switch (type) {
+  case gtMetafile:
+    return picture->Metafile();
+  case gtIcon:
+    return picture->Icon();
+  default:
+    return picture->Bitmap();
+  }
+}
+
+} // namespace
+
+void TOrvaneSQL::GraphicToBlob(const Variant& FieldName, TPicture* APicture,
+                               TOrvaneGraphicType AGraphicType) {
+  if (FReadOnly)
+    RaiseUsageError(ORV_ERR_CURS_READ_ONLY);
+  if (!APicture)
+    RaiseUsageError(ORV_ERR_BLOB_PICTURE_INVALID);
+  Integer fieldNo = 0;
+  TOrvaneBlobStream* blob = BlobOfColumn(FieldName, fieldNo);
+  blob->Clear();
+  GraphicOf(APicture, AGraphicType)->SaveToStream(blob);
+  PutNullIndicator(FCurrNullsBuffer, fieldNo, false);
+}
+
+void TOrvaneSQL::BlobToGraphic(const Variant& FieldName, TPicture* APicture,
+                               TOrvaneGraphicType AGraphicType) {
+  if (!APicture)
+    RaiseUsageError(ORV_ERR_BLOB_PICTURE_INVALID);
+  Integer fieldNo = 0;
+  TOrvaneBlobStream* blob = BlobOfColumn(FieldName, fieldNo);
+  blob->Seek(0, soFromBeginning);
+  GraphicOf(APicture, AGraphicType)->LoadFromStream(blob);
 }
 
 } // namespace orv

@@ -117,4 +117,24 @@ private:
   vcl::Cardinal FLastError = 0;
 };
 
+// A session whose client library is the test fixture, loaded from its folder.
+inline vcl::Owned<TFakeSession> FixtureSession(const vcl::String& file = u"orvfixture.dll") {
+  vcl::Owned<TFakeSession> session(TFakeSession::Create());
+  session->SetLibraryPath(vcl::Utf8ToString(ORV_BASE_FIXTURE_DIR));
+  session->SetLibraryFile(file);
+  return session;
+}
+
+// The message of the EOrvaneException that the action raises; its code must be 0.
+inline vcl::String UsageErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const orv::EOrvaneException& e) {
+    if (e.ErrorCode() != 0)
+      return u"code " + vcl::Utf8ToString(std::to_string(e.ErrorCode()));
+    return e.Message();
+  }
+  return u"no EOrvaneException";
+}
+
 } // namespace basetest

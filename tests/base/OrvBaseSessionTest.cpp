@@ -8,6 +8,7 @@
 
 using namespace vcl;
 using namespace orv;
+using basetest::FixtureSession;
 using basetest::Log;
 using basetest::TFakeLoader;
 using basetest::TFakeSession;
@@ -16,23 +17,8 @@ namespace {
 
 const String FixtureDir = Utf8ToString(ORV_BASE_FIXTURE_DIR);
 
-// A session whose library is the test fixture, loaded from its folder.
-Owned<TFakeSession> FixtureSession(const String& file = u"orvfixture.dll") {
-  Owned<TFakeSession> session(TFakeSession::Create());
-  session->SetLibraryPath(FixtureDir);
-  session->SetLibraryFile(file);
-  return session;
-}
-
 String ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EOrvaneException& e) {
-    EXPECT_EQ(e.ErrorCode(), 0);
-    return e.Message();
-  }
-  ADD_FAILURE() << "no EOrvaneException";
-  return {};
+  return basetest::UsageErrorOf(action);
 }
 
 TEST(OrvBaseSession, OpenAndCloseRunTheirSequencesOnce) {
