@@ -1,5 +1,5 @@
 #pragma once
-// Unit OrvAsa: the SQL Anywhere driver's session side. The client library's records are the
+// Unit OrvAsa: the driver's session side. The client library's records are the
 // library's own declarations, shared by both sides.
 #include "dblib/client/SqlRecords.h"
 #include "platform/rtl/Types.h"

@@ -23,7 +23,7 @@ std::string Text(const char* text) {
 }
 
 bool AutoStopValue(const ConnectionParameters& params) {
-  std::string v = LowerCase(params.Get("astop"));
+  std::string v = LowerCase(params.Get("autostop"));
   return !(v == "no" || v == "off" || v == "false" || v == "0");
 }
 

@@ -42,20 +42,20 @@ bool OnlyTrailer(const char* p) {
   return true;
 }
 
-void ConnectionProperty(sqlite3_context* context, int, sqlite3_value** args) {
+void ConnectionAttribute(sqlite3_context* context, int, sqlite3_value** args) {
   auto* connection = static_cast<Connection*>(sqlite3_user_data(context));
   auto name = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
-  std::string property = name ? LowerCase(name) : std::string();
+  std::string attribute = name ? LowerCase(name) : std::string();
   auto text = [context](const std::string& value) {
     sqlite3_result_text(context, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
   };
-  if (property == "number") {
+  if (attribute == "number") {
     sqlite3_result_int(context, connection->Number());
-  } else if (property == "userid") {
+  } else if (attribute == "user") {
     text(connection->User().name);
-  } else if (property == "dbname") {
+  } else if (attribute == "database") {
     text(connection->DatabaseName());
-  } else if (property == "enginename") {
+  } else if (attribute == "engine") {
     auto engine = connection->GetEngine();
     text(engine ? engine->Name() : std::string());
   } else {
@@ -110,7 +110,7 @@ void Connection::Open(const std::string& user, const std::string& password,
 void Connection::InstallHandlers() {
   sqlite3_progress_handler(FDb, kProgressSteps, Progress, this);
   sqlite3_busy_handler(FDb, Busy, this);
-  sqlite3_create_function(FDb, "connection_property", 1, SQLITE_UTF8, this, ConnectionProperty,
+  sqlite3_create_function(FDb, "connection_attribute", 1, SQLITE_UTF8, this, ConnectionAttribute,
                           nullptr, nullptr);
 }
 

@@ -11,10 +11,10 @@ namespace {
 
 const std::map<std::string, std::string>& KeySynonyms() {
   static const std::map<std::string, std::string> synonyms = {
-      {"eng", "eng"},        {"enginename", "eng"},   {"dbn", "dbn"},     {"databasename", "dbn"},
-      {"dbf", "dbf"},        {"databasefile", "dbf"}, {"uid", "uid"},     {"userid", "uid"},
-      {"pwd", "pwd"},        {"password", "pwd"},     {"start", "start"}, {"astop", "astop"},
-      {"autostop", "astop"}, {"debug", "debug"},      {"dbg", "debug"},   {"links", "links"},
+      {"eng", "eng"},     {"enginename", "eng"},   {"dbn", "dbn"},     {"databasename", "dbn"},
+      {"dbf", "dbf"},     {"databasefile", "dbf"}, {"uid", "uid"},     {"userid", "uid"},
+      {"pwd", "pwd"},     {"password", "pwd"},     {"start", "start"}, {"autostop", "autostop"},
+      {"debug", "debug"}, {"links", "links"},
   };
   return synonyms;
 }

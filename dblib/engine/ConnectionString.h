@@ -9,7 +9,7 @@ namespace dblib {
 
 class ConnectionParameters {
 public:
-  // Keys are stored under their short names: eng, dbn, dbf, uid, pwd, start, astop, debug,
+  // Keys are stored under their short names: eng, dbn, dbf, uid, pwd, start, autostop, debug,
   // links. The last occurrence of a key wins.
   bool Has(const std::string& key) const { return FValues.count(key) != 0; }
   std::string Get(const std::string& key) const;

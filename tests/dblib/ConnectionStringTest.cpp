@@ -10,7 +10,7 @@ namespace {
 TEST(ConnectionStringTest, PartsBracesSynonymsAndLastWins) {
   auto p = ParseConnectionString(
       "EngineName=srv; uid=dba ;pwd={a;b=c}}d};Links=tcpip;dbn= x\r\n;;dbf=one;DatabaseFile=two;"
-      "CommLinks=shm");
+      "Colour=blue");
   EXPECT_EQ(p.Get("eng"), "srv");
   EXPECT_EQ(p.Get("uid"), "dba ");
   EXPECT_EQ(p.Get("pwd"), "a;b=c}d") << "braces hold ';' and '=', '}}' is one brace";
@@ -18,7 +18,7 @@ TEST(ConnectionStringTest, PartsBracesSynonymsAndLastWins) {
   EXPECT_EQ(p.Get("dbf"), "two");
   EXPECT_EQ(p.Get("links"), "tcpip");
   ASSERT_EQ(p.UnknownKeys().size(), 1u);
-  EXPECT_EQ(p.UnknownKeys()[0], "CommLinks");
+  EXPECT_EQ(p.UnknownKeys()[0], "Colour");
   EXPECT_EQ(p.Masked().find("a;b"), std::string::npos);
   EXPECT_NE(p.Masked().find("pwd=***"), std::string::npos);
 }
@@ -32,13 +32,13 @@ TEST(ConnectionStringTest, MalformedStringsAreRefused) {
       EXPECT_EQ(e.Code(), kBadConnectionString) << text;
     }
   }
-  auto start = ParseConnectionString("dbeng7 -n srv -x tcpip(port=2638);eng=srv;dbf=a.db", true);
-  EXPECT_EQ(start.StartText(), "dbeng7 -n srv -x tcpip(port=2638)");
+  auto start = ParseConnectionString("orvengine -n srv -x tcpip(port=5000);eng=srv;dbf=a.db", true);
+  EXPECT_EQ(start.StartText(), "orvengine -n srv -x tcpip(port=5000)");
   EXPECT_EQ(start.Get("dbf"), "a.db");
 }
 
 TEST(ConnectionStringTest, StartLines) {
-  auto line = ParseStartLine("dbeng17 -n engine -c 8M -su \"my pw\" /d/one.db -n first two.db");
+  auto line = ParseStartLine("orvengine -n engine -c 8M -su \"my pw\" /d/one.db -n first two.db");
   EXPECT_EQ(line.engineName, "engine");
   EXPECT_TRUE(line.hasUtilityPassword);
   EXPECT_EQ(line.utilityPassword, "my pw");
@@ -50,7 +50,7 @@ TEST(ConnectionStringTest, StartLines) {
   EXPECT_EQ(line.ignoredOptions[0], "-c 8M");
   EXPECT_EQ(MaskStartLine("x -su secret -n e"), "x -su *** -n e");
   EXPECT_TRUE(ParseStartLine("sales.db").databases.size() == 1) << "no program name";
-  EXPECT_THROW(ParseStartLine("dbeng -n"), SqlError);
+  EXPECT_THROW(ParseStartLine("orvengine -n"), SqlError);
   EXPECT_EQ(FilePrefix("C:\\data\\sales.db"), "sales");
   EXPECT_EQ(FilePrefix("/data/sales"), "sales");
 }

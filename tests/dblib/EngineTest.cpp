@@ -114,31 +114,33 @@ TEST_F(EngineTest, UtilityDatabaseNeedsTheEnginePassword) {
   std::string file = (FDir / "made.db").string();
   EXPECT_EQ(s.Exec("create database '" + file + "' dba password 'pw'"), 0) << s.Error();
   EXPECT_TRUE(std::filesystem::exists(file));
-  EXPECT_EQ(s.Exec("create database '" + file + "' dba password 'pw'"), -322);
-  EXPECT_EQ(s.Exec("create database '" + (FDir / "nopw.db").string() + "'"), -326);
-  EXPECT_EQ(s.Exec("create table t(a int)"), -321);
+  EXPECT_EQ(s.Exec("create database '" + file + "' dba password 'pw'"), dblib::kDatabaseFileExists);
+  EXPECT_EQ(s.Exec("create database '" + (FDir / "nopw.db").string() + "'"), dblib::kBadArgument);
+  EXPECT_EQ(s.Exec("create table t(a int)"), dblib::kNotInUtility);
   Session starter(FLib);
   FLib.StartDatabase(starter.Ca(), "eng=" + FEngine + ";dbf=" + FDbFile);
   ASSERT_EQ(starter.Code(), 0);
-  EXPECT_EQ(s.Exec("drop database '" + FDbFile + "'"), -323) << "main.db is running";
+  EXPECT_EQ(s.Exec("drop database '" + FDbFile + "'"), dblib::kDatabaseRunning)
+      << "main.db is running";
   std::ofstream(FDir / "plain.txt") << "not a database";
-  EXPECT_EQ(s.Exec("drop database '" + (FDir / "plain.txt").string() + "'"), -301);
+  EXPECT_EQ(s.Exec("drop database '" + (FDir / "plain.txt").string() + "'"),
+            dblib::kBadDatabaseFile);
   EXPECT_TRUE(std::filesystem::exists(FDir / "plain.txt"));
   EXPECT_EQ(s.Exec("drop database '" + file + "'"), 0) << s.Error();
   EXPECT_FALSE(std::filesystem::exists(file));
 
   Session user(FLib);
   ASSERT_EQ(user.Connect(ConnectString()), 0) << user.Error();
-  EXPECT_EQ(user.Exec("create database '" + file + "' dba password 'pw'"), -320);
+  EXPECT_EQ(user.Exec("create database '" + file + "' dba password 'pw'"), dblib::kUtilityOnly);
 }
 
 TEST_F(EngineTest, ConnectStartsAnEngineThatStopsWithItsLastConnection) {
   Session s(FLib);
   ASSERT_EQ(s.Connect("dbf=" + FDbFile + ";uid=DBA;pwd=secret"), 0) << s.Error();
-  EXPECT_EQ(s.Eval("connection_property('EngineName')"), FEngine)
+  EXPECT_EQ(s.Eval("connection_attribute('engine')"), FEngine)
       << "without eng the running engine serves";
   std::string auto1 = UniqueName("auto");
-  EXPECT_EQ(s.Connect("start=dbeng17 -n " + auto1 + ";dbf=" + FDbFile + ";uid=DBA;pwd=secret"), 0)
+  EXPECT_EQ(s.Connect("start=orvengine -n " + auto1 + ";dbf=" + FDbFile + ";uid=DBA;pwd=secret"), 0)
       << s.Error();
   auto find = FLib.Get<unsigned (*)(Tsqlca*, char*)>("db_find_engine");
   Session probe(FLib);
@@ -149,19 +151,19 @@ TEST_F(EngineTest, ConnectStartsAnEngineThatStopsWithItsLastConnection) {
   EXPECT_EQ(probe.Code(), -100) << "auto-started engines stop with their last connection";
 
   std::string kept = UniqueName("kept");
-  EXPECT_EQ(s.Connect("eng=" + kept + ";astop=no;dbf=" + FDbFile + ";uid=DBA;pwd=wrong"), -103);
+  EXPECT_EQ(s.Connect("eng=" + kept + ";AutoStop=no;dbf=" + FDbFile + ";uid=DBA;pwd=wrong"), -103);
   find(probe.Ca(), kept.data());
   EXPECT_EQ(probe.Code(), 0) << "an engine started by a refused connect keeps running";
   EXPECT_EQ(s.Connect("eng=" + kept + ";uid=DBA;pwd=secret"), 0) << s.Error();
   EXPECT_EQ(s.Disconnect(), 0);
   find(probe.Ca(), kept.data());
-  EXPECT_EQ(probe.Code(), 0) << "astop=no keeps it running";
+  EXPECT_EQ(probe.Code(), 0) << "AutoStop=no keeps it running";
 
   std::string utility = UniqueName("util");
-  EXPECT_EQ(s.Connect("start={dbeng -n " + utility + " -su x;y};dbn=utility_db;uid=DBA;pwd={x;y}"),
-            0)
+  EXPECT_EQ(
+      s.Connect("start={orvengine -n " + utility + " -su x;y};dbn=utility_db;uid=DBA;pwd={x;y}"), 0)
       << s.Error();
-  EXPECT_EQ(s.Eval("connection_property('DBName')"), "utility_db");
+  EXPECT_EQ(s.Eval("connection_attribute('database')"), "utility_db");
 }
 
 TEST_F(EngineTest, ConnectFailuresChangeNothing) {
@@ -175,9 +177,10 @@ TEST_F(EngineTest, ConnectFailuresChangeNothing) {
       {"eng=nosuchengine;uid=DBA;pwd=secret", -100},
       {"eng=" + FEngine + ";dbn=nosuchdb;uid=DBA;pwd=secret", -83},
       {"eng=" + FEngine + ";dbf=" + (FDir / "missing.db").string() + ";uid=DBA;pwd=x", -82},
-      {"eng=" + FEngine + ";dbf=" + (FDir / "plain.db").string() + ";uid=DBA;pwd=x", -301},
-      {"eng=" + FEngine + ";pwd={unclosed", -95},
-      {"eng=" + FEngine + ";just text", -95},
+      {"eng=" + FEngine + ";dbf=" + (FDir / "plain.db").string() + ";uid=DBA;pwd=x",
+       dblib::kBadDatabaseFile},
+      {"eng=" + FEngine + ";pwd={unclosed", dblib::kBadConnectionString},
+      {"eng=" + FEngine + ";just text", dblib::kBadConnectionString},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(s.Connect(c.text), c.code) << c.text;
@@ -186,7 +189,7 @@ TEST_F(EngineTest, ConnectFailuresChangeNothing) {
   EXPECT_EQ(s.Exec("create table stillhere(a int)"), 0) << "the old connection stays current";
   auto info = FLib.Get<unsigned (*)(Tsqlca*, int, Tsqlda*)>("db_connection_info");
   EXPECT_EQ(info(s.Ca(), 3, nullptr) & 0xffff, 0u);
-  EXPECT_EQ(s.Code(), -90);
+  EXPECT_EQ(s.Code(), dblib::kNilArgument);
   EXPECT_EQ(s.Connect(ConnectString()), 0) << "a new connection replaces the current one";
   EXPECT_EQ(s.Eval("(select count(*) from sqlite_master where name = 'stillhere')"), "0")
       << "the replaced connection rolled back";

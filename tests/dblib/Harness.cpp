@@ -264,7 +264,7 @@ void EngineFixture::SetUp() {
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   FDir = pattern;
   FEngine = UniqueName("eng");
-  FLib.StartEngine(FAdmin.Ca(), "dbeng -n " + FEngine + " -su \"" + FUtilityPassword + "\"");
+  FLib.StartEngine(FAdmin.Ca(), "orvengine -n " + FEngine + " -su \"" + FUtilityPassword + "\"");
   ASSERT_EQ(FAdmin.Code(), 0) << FAdmin.Error();
   FDbFile = CreateDatabase("main");
 }

@@ -2,6 +2,7 @@
 // Loads a client build with dlopen and calls it with the argument lists of its version, as
 // the driver does; records the callbacks each area receives.
 #include "dblib/client/SqlRecords.h"
+#include "dblib/engine/Status.h"
 
 #include <gtest/gtest.h>
 

@@ -19,10 +19,10 @@ TEST_F(LoginTest, UsersAreGrantedRevokedAndChecked) {
   EXPECT_EQ(clerk.Connect(ConnectString("nobody", "pw;1")), -103);
   EXPECT_EQ(clerk.Connect("eng=" + FEngine + ";dbn=main;pwd=secret"), -103) << "no uid";
   ASSERT_EQ(clerk.Connect(ConnectString("CLERK", "pw;1")), 0) << "user names ignore case";
-  EXPECT_EQ(clerk.Eval("connection_property('Userid')"), "clerk");
+  EXPECT_EQ(clerk.Eval("connection_attribute('user')"), "clerk");
 
-  EXPECT_EQ(clerk.Exec("grant connect to intruder identified by 'x'"), -121);
-  EXPECT_EQ(clerk.Exec("grant dba to clerk"), -121);
+  EXPECT_EQ(clerk.Exec("grant connect to intruder identified by 'x'"), dblib::kPermissionDenied);
+  EXPECT_EQ(clerk.Exec("grant dba to clerk"), dblib::kPermissionDenied);
   EXPECT_EQ(clerk.Exec("grant connect to clerk identified by 'new'"), 0) << "own password";
   EXPECT_EQ(Session(FLib).Connect(ConnectString("clerk", "new")), 0);
   EXPECT_EQ(Session(FLib).Connect(ConnectString("clerk", "pw;1")), -103)
@@ -32,10 +32,11 @@ TEST_F(LoginTest, UsersAreGrantedRevokedAndChecked) {
   EXPECT_EQ(clerk.Exec("grant connect to helper identified by 'h'"), 0) << "now a DBA";
   EXPECT_EQ(dba.Exec("revoke connect from helper"), 0);
   EXPECT_EQ(Session(FLib).Connect(ConnectString("helper", "h")), -103);
-  EXPECT_EQ(dba.Exec("revoke connect from helper"), -140);
-  EXPECT_EQ(dba.Exec("revoke connect from dba"), -326) << "a user cannot remove itself";
-  EXPECT_EQ(dba.Exec("grant connect to sys identified by 'x'"), -121);
-  EXPECT_EQ(dba.Exec("grant connect to x identified by ''"), -326);
+  EXPECT_EQ(dba.Exec("revoke connect from helper"), dblib::kUserNotFound);
+  EXPECT_EQ(dba.Exec("revoke connect from dba"), dblib::kBadArgument)
+      << "a user cannot remove itself";
+  EXPECT_EQ(dba.Exec("grant connect to sys identified by 'x'"), dblib::kPermissionDenied);
+  EXPECT_EQ(dba.Exec("grant connect to x identified by ''"), dblib::kBadArgument);
 }
 
 TEST_F(LoginTest, PasswordsAreStoredOnlyAsHashesAndTheCatalogueIsReserved) {
@@ -46,7 +47,7 @@ TEST_F(LoginTest, PasswordsAreStoredOnlyAsHashesAndTheCatalogueIsReserved) {
        {"update dbsys_user set is_dba = 1", "delete from dbsys_user", "drop table dbsys_user",
         "create table dbsys_mine(a int)", "insert into dbsys_option values(1, 'row_counts', 'ON')",
         "pragma writable_schema = 1", "attach database 'x.db' as x"})
-    EXPECT_EQ(dba.Exec(sql), -121) << sql;
+    EXPECT_EQ(dba.Exec(sql), dblib::kPermissionDenied) << sql;
   EXPECT_EQ(dba.Eval("(select count(password_hash) from dbsys_user)"), "0")
       << "hashes do not reach user statements";
   dba.Disconnect();

@@ -15,16 +15,16 @@ TEST_F(OptionsTest, OptionsAreCheckedNormalisedAndKeptPerConnection) {
     const char* name;
     const char* value;
     int32_t code;
-    const char* after;
+    std::string after;
   } cases[] = {
       {"row_counts", "On", 0, "ON"},
-      {"row_counts", "maybe", -201, "ON"},
+      {"row_counts", "maybe", dblib::kBadOptionValue, "ON"},
       {"isolation_level", "3", 0, "3"},
-      {"isolation_level", "4", -201, "3"},
+      {"isolation_level", "4", dblib::kBadOptionValue, "3"},
       {"ansi_update_constraints", "off", 0, "OFF"},
       {"blocking_timeout", "250", 0, "250"},
-      {"blocking_timeout", "-1", -201, "250"},
-      {"no_such_option", "1", -200, "<-200>"},
+      {"blocking_timeout", "-1", dblib::kBadOptionValue, "250"},
+      {"no_such_option", "1", dblib::kBadOption, "<" + std::to_string(dblib::kBadOption) + ">"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(s.SetOption(c.name, c.value), c.code) << c.name << "=" << c.value;
@@ -41,7 +41,7 @@ TEST_F(OptionsTest, OptionsAreCheckedNormalisedAndKeptPerConnection) {
   EXPECT_EQ(next.Option("row_counts"), "OFF");
   EXPECT_EQ(next.Option("blocking_timeout"), "900");
   EXPECT_EQ(next.Exec("set option public.blocking_timeout ="), 0) << "empty resets";
-  EXPECT_EQ(next.Exec("set option"), -131);
+  EXPECT_EQ(next.Exec("set option"), dblib::kSyntaxError);
 }
 
 TEST_F(OptionsTest, OptionAreasAreChecked) {
@@ -50,10 +50,10 @@ TEST_F(OptionsTest, OptionAreasAreChecked) {
   EXPECT_EQ(s.Code(), -101) << "not connected comes first";
   ASSERT_EQ(s.Connect(ConnectString()), 0);
   FLib.GetOption(s.Ca(), "row_counts", nullptr);
-  EXPECT_EQ(s.Code(), -90);
+  EXPECT_EQ(s.Code(), dblib::kNilArgument);
   Tsqlda* area = FLib.Alloc(1);
   FLib.GetOption(s.Ca(), "row_counts", area);
-  EXPECT_EQ(s.Code(), -91) << "sqld 0";
+  EXPECT_EQ(s.Code(), dblib::kAreaTooSmall) << "sqld 0";
   char small[3] = {'x', 'x', 'x'};
   area->sqld = 1;
   area->sqlvar[0].sqltype = 460;
@@ -73,9 +73,9 @@ TEST_F(OptionsTest, PropertiesCharsetTimeAndQuoting) {
   EXPECT_EQ(s.Code(), 0);
   EXPECT_STREQ(text, "local");
   property(s.Ca(), 7, text, sizeof text);
-  EXPECT_EQ(s.Code(), -326);
+  EXPECT_EQ(s.Code(), dblib::kBadArgument);
   property(s.Ca(), 1, nullptr, 30);
-  EXPECT_EQ(s.Code(), -90);
+  EXPECT_EQ(s.Code(), dblib::kNilArgument);
 
   auto charset = FLib.Get<unsigned (*)(Tsqlca*, char*)>("db_change_nchar_charset");
   std::string utf8 = "UTF-8", latin = "latin1";
@@ -85,7 +85,7 @@ TEST_F(OptionsTest, PropertiesCharsetTimeAndQuoting) {
   charset(s.Ca(), utf8.data());
   EXPECT_EQ(s.Code(), 0);
   charset(s.Ca(), latin.data());
-  EXPECT_EQ(s.Code(), -325);
+  EXPECT_EQ(s.Code(), dblib::kBadCharset);
   FLib.Get<unsigned (*)(Tsqlca*)>("db_time_change")(s.Ca());
   EXPECT_EQ(s.Code(), 0);
 
@@ -100,7 +100,7 @@ TEST_F(OptionsTest, PropertiesCharsetTimeAndQuoting) {
     EXPECT_EQ(s.Code(), c.code) << c.identifier;
   }
   quotes(s.Ca(), nullptr);
-  EXPECT_EQ(s.Code(), -90);
+  EXPECT_EQ(s.Code(), dblib::kNilArgument);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ TEST_F(RequestTest, CallbacksAroundRequestsAndMessages) {
   EXPECT_EQ(A.Exec("message 'row ' || 1 || '!' type warning to client"), 0);
   EXPECT_EQ(A.Exec("message 'plain' to client"), 0);
   EXPECT_EQ(A.Exec("message 'status', 42 type status to client"), 0);
-  EXPECT_EQ(A.Exec("message 'a' type bogus to client"), -131);
+  EXPECT_EQ(A.Exec("message 'a' type bogus to client"), dblib::kSyntaxError);
   Events after = Snapshot(A);
   EXPECT_EQ(after.starts - before.starts, 4);
   EXPECT_EQ(after.finishes - before.finishes, 4);
@@ -47,7 +47,7 @@ TEST_F(RequestTest, CallbacksAroundRequestsAndMessages) {
 TEST_F(RequestTest, DebugTextDuringConnectHidesPasswords) {
   Session s(FLib);
   RegisterAll(FLib, s.Ca());
-  ASSERT_EQ(s.Connect(ConnectString() + ";links=tcpip;commlinks=shm"), 0);
+  ASSERT_EQ(s.Connect(ConnectString() + ";links=tcpip;colour=blue"), 0);
   EXPECT_EQ(s.Connect(ConnectString("DBA", "wrong-guess")), -103);
   Events events = Snapshot(s);
   std::string all;
@@ -56,7 +56,7 @@ TEST_F(RequestTest, DebugTextDuringConnectHidesPasswords) {
   EXPECT_NE(all.find("pwd=***"), std::string::npos) << all;
   EXPECT_EQ(all.find("secret"), std::string::npos) << all;
   EXPECT_EQ(all.find("wrong-guess"), std::string::npos) << all;
-  EXPECT_NE(all.find("commlinks"), std::string::npos) << "unknown keys are reported";
+  EXPECT_NE(all.find("colour"), std::string::npos) << "unknown keys are reported";
   EXPECT_NE(all.find("Connected to the database main"), std::string::npos) << all;
   EXPECT_NE(all.find("The connection failed"), std::string::npos) << all;
 }
@@ -72,7 +72,7 @@ TEST_F(RequestTest, CancelFromAnotherThreadEndsTheRequest) {
   int32_t busy = A.Code();
   FLib.Get<int (*)(Tsqlca*)>("db_cancel_request")(A.Ca());
   worker.join();
-  EXPECT_EQ(busy, -298) << "a second request on a busy connection fails at once";
+  EXPECT_EQ(busy, dblib::kBusyConnection) << "a second request on a busy connection fails at once";
   EXPECT_EQ(code, -299);
   EXPECT_EQ(A.State(), "57014");
   EXPECT_EQ(isWorking(A.Ca()) & 0xffff, 0u);
@@ -116,9 +116,10 @@ TEST_F(RequestTest, DroppedConnectionsHearOfItOnce) {
   RegisterAll(FLib, B.Ca());
   ASSERT_EQ(B.Connect(ConnectString()), 0);
   ASSERT_EQ(B.Exec("insert into big values(7)"), 0);
-  std::string number = B.Eval("connection_property('Number')");
-  EXPECT_EQ(A.Exec("drop connection " + A.Eval("connection_property('Number')")), -326);
-  EXPECT_EQ(A.Exec("drop connection 99999"), -108);
+  std::string number = B.Eval("connection_attribute('number')");
+  EXPECT_EQ(A.Exec("drop connection " + A.Eval("connection_attribute('number')")),
+            dblib::kBadArgument);
+  EXPECT_EQ(A.Exec("drop connection 99999"), dblib::kConnectionNotFound);
   EXPECT_EQ(A.Exec("drop connection " + number), 0) << A.Error();
   EXPECT_EQ(A.Exec("insert into big values(8)"), 0) << "the victim's lock is gone";
   FLib.Commit(B.Ca());

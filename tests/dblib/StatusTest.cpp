@@ -21,22 +21,22 @@ TEST_F(StatusTest, StatementsSetTheirStatusAfresh) {
     int32_t code;
     const char* state;
   } cases[] = {
-      {"selec 1", -131, "42000"},
-      {"create table parent(a int)", -110, "42S01"},
-      {"insert into nowhere values(1)", -141, "42S02"},
-      {"update parent set nosuch = 1", -143, "42S22"},
-      {"insert into parent values(1, 1)", -193, "23W01"},
-      {"insert into parent values(2, null)", -195, "23502"},
-      {"insert into parent values(3, -1)", -209, "23W03"},
-      {"insert into child values(42)", -194, "23W02"},
-      {"insert into parent values(?, 1)", -324, "07W01"},
-      {"insert into parent values(:id, 1)", -324, "07W01"},
-      {"insert into parent values(5, 1); drop table child", -131, "42000"},
-      {"", -131, "42000"},
-      {"message 1; drop table child to client", -131, "42000"},
-      {"select 'unterminated", -131, "42000"},
-      {"select abs(1, 2)", -300, "HY000"},
-      {"create database 'x.db' dba password 'p'", -320, "42W20"},
+      {"selec 1", dblib::kSyntaxError, "42000"},
+      {"create table parent(a int)", dblib::kItemExists, "42S01"},
+      {"insert into nowhere values(1)", dblib::kTableNotFound, "42S02"},
+      {"update parent set nosuch = 1", dblib::kColumnNotFound, "42S22"},
+      {"insert into parent values(1, 1)", dblib::kNotUnique, "23X01"},
+      {"insert into parent values(2, null)", dblib::kNotNull, "23502"},
+      {"insert into parent values(3, -1)", dblib::kCheckFailed, "23X03"},
+      {"insert into child values(42)", dblib::kForeignKey, "23X02"},
+      {"insert into parent values(?, 1)", dblib::kHostVariablesNotAllowed, "07X01"},
+      {"insert into parent values(:id, 1)", dblib::kHostVariablesNotAllowed, "07X01"},
+      {"insert into parent values(5, 1); drop table child", dblib::kSyntaxError, "42000"},
+      {"", dblib::kSyntaxError, "42000"},
+      {"message 1; drop table child to client", dblib::kSyntaxError, "42000"},
+      {"select 'unterminated", dblib::kSyntaxError, "42000"},
+      {"select abs(1, 2)", dblib::kGeneralError, "HY000"},
+      {"create database 'x.db' dba password 'p'", dblib::kUtilityOnly, "42X03"},
       {"insert into parent values(6, 1);", 0, "00000"},
   };
   for (const auto& c : cases) {
@@ -48,7 +48,7 @@ TEST_F(StatusTest, StatementsSetTheirStatusAfresh) {
     EXPECT_FALSE(c.code != 0 && s.Error().empty()) << c.sql;
   }
   FLib.Execute(s.Ca(), nullptr);
-  EXPECT_EQ(s.Code(), -90);
+  EXPECT_EQ(s.Code(), dblib::kNilArgument);
   EXPECT_EQ(s.Exec("insert into parent values(7, 1)"), 0) << "nothing of the errors remains";
 }
 
@@ -63,10 +63,10 @@ TEST_F(StatusTest, MessagesCarryTheirWholeDetail) {
   std::string cut = FLib.ErrorMessage(s.Ca(), 16);
   EXPECT_EQ(cut.size(), 15u);
   EXPECT_EQ(text.rfind(cut, 0), 0u);
-  FLib.StartEngine(s.Ca(), "dbeng -n");
-  EXPECT_EQ(s.Code(), -81);
+  FLib.StartEngine(s.Ca(), "orvengine -n");
+  EXPECT_EQ(s.Code(), dblib::kBadStartLine);
   FLib.StartEngine(s.Ca(), "");
-  EXPECT_EQ(s.Code(), -81);
+  EXPECT_EQ(s.Code(), dblib::kBadStartLine);
   Session ok(FLib);
   FLib.StopEngine(ok.Ca(), "eng=" + FEngine);
   EXPECT_EQ(ok.Code(), 0);

@@ -36,7 +36,7 @@ TEST_F(TransactionTest, WorkAccumulatesUntilCommitOrRollback) {
   EXPECT_EQ(A.Exec("insert into t values(1, 'x')"), 0);
   FLib.Commit(A.Ca());
   EXPECT_EQ(Count(B), "1");
-  EXPECT_EQ(A.Exec("insert into t values(1, 'dup')"), -193);
+  EXPECT_EQ(A.Exec("insert into t values(1, 'dup')"), dblib::kNotUnique);
   EXPECT_EQ(A.State().substr(0, 2), "23");
   EXPECT_EQ(A.Exec("insert into t values(2, 'y')"), 0) << "a failed statement keeps the rest";
   EXPECT_EQ(A.Disconnect(), 0);
@@ -57,7 +57,8 @@ TEST_F(TransactionTest, IsolationLevelsAndLockWaits) {
   EXPECT_EQ(A.Exec("insert into t values(2, 'x')"), 0);
   RegisterAll(FLib, B.Ca());
   EXPECT_EQ(B.SetOption("blocking_timeout", "300"), 0);
-  EXPECT_EQ(B.Exec("insert into t values(3, 'y')"), -210) << "A holds the write lock";
+  EXPECT_EQ(B.Exec("insert into t values(3, 'y')"), dblib::kLockTimeout)
+      << "A holds the write lock";
   EXPECT_EQ(B.State(), "40001");
   {
     std::lock_guard lock(EventsMutex());
