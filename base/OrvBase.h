@@ -116,9 +116,9 @@ struct OrvDummyEntry<R(Args...)> {
 };
 } // namespace detail
 
-// OrvDummyProc with the exact type of the entry point it stands for, so that a call through
-// the entry point's own pointer type is well defined:
-//   OrvAssignProcAddress(db_init, address, OrvDummyProcOf<Tdb_init>);
+// OrvDummyProc with the exact function type of the entry point it stands for, so that a call
+// through the entry point's own pointer type is well defined:
+//   OrvAssignProcAddress(db_init, address, OrvDummyProcOf<unsigned short(Tsqlca*)>);
 template <class F>
 requires std::is_function_v<F>
 inline constexpr F* OrvDummyProcOf = &detail::OrvDummyEntry<F>::Call;
