@@ -105,8 +105,17 @@ std::shared_ptr<Engine> FindOrStartEngine(const Area& area, const ConnectionPara
   }
   if (!params.Has("start") && !params.Has("dbf"))
     throw SqlError(kEngineNotFound, name);
-  Debug(area, "Starting the engine " + EngineName(params, lines));
-  return Engines::Start(MakeEngineStart(params, lines, AutoStopValue(params)));
+  EngineStart start = MakeEngineStart(params, lines, AutoStopValue(params));
+  Debug(area, "Starting the engine " + start.name);
+  try {
+    return Engines::Start(start);
+  } catch (const SqlError& e) {
+    // Another connect started it meanwhile.
+    if (e.Code() == kEngineRunning)
+      if (auto running = Engines::Find(start.name))
+        return running;
+    throw;
+  }
 }
 
 std::shared_ptr<Database> FindOrStartDatabase(const Area& area, Engine& engine,
@@ -120,7 +129,15 @@ std::shared_ptr<Database> FindOrStartDatabase(const Area& area, Engine& engine,
       if (auto database = engine.FindDatabaseByFile(dbf))
         return database;
     Debug(area, "Starting the database " + dbf);
-    return engine.StartDatabase(dbf, dbn);
+    try {
+      return engine.StartDatabase(dbf, dbn);
+    } catch (const SqlError& e) {
+      // Another connect started it meanwhile.
+      auto running = dbn.empty() ? engine.FindDatabaseByFile(dbf) : engine.FindDatabase(dbn);
+      if ((e.Code() == kDatabaseNameInUse || e.Code() == kFileInUse) && running)
+        return running;
+      throw;
+    }
   }
   if (!dbn.empty())
     throw SqlError(kDatabaseNotFound, dbn);

@@ -39,6 +39,8 @@ std::shared_ptr<Database> Engine::StartDatabase(const std::string& file, const s
   if (dbName.empty() || dbName.size() > 250 || EqualNoCase(dbName, "utility_db"))
     throw SqlError(kCannotStartDatabase, "'" + dbName + "' cannot name a database");
   std::lock_guard lock(FMutex);
+  if (FStopped)
+    throw SqlError(kEngineNotFound, FName);
   for (const auto& db : FDatabases) {
     if (EqualNoCase(db->Name(), dbName))
       throw SqlError(kDatabaseNameInUse, dbName);
@@ -96,6 +98,8 @@ void Engine::StopDatabase(const std::shared_ptr<Database>& database) {
 
 void Engine::AddConnection(const std::shared_ptr<Connection>& connection) {
   std::lock_guard lock(FMutex);
+  if (FStopped)
+    throw SqlError(kEngineNotFound, FName);
   connection->SetNumber(FNextConnection++);
   FConnections.push_back(connection);
 }
@@ -118,6 +122,7 @@ void Engine::Shutdown() {
   std::vector<std::shared_ptr<Connection>> victims;
   {
     std::lock_guard lock(FMutex);
+    FStopped = true;
     victims.swap(FConnections);
     FDatabases.clear();
   }

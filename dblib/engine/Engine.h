@@ -31,7 +31,8 @@ public:
   // Stops a database: its connections are ended.
   void StopDatabase(const std::shared_ptr<Database>& database);
 
-  // Gives an opened connection its number and lists it.
+  // Gives an opened connection its number and lists it; SqlError(kEngineNotFound) once the
+  // engine has stopped.
   void AddConnection(const std::shared_ptr<Connection>& connection);
   // Unlists it; true when the engine is then without connections.
   bool RemoveConnection(const std::shared_ptr<Connection>& connection);
@@ -47,6 +48,7 @@ private:
   std::vector<std::shared_ptr<Database>> FDatabases;
   std::vector<std::shared_ptr<Connection>> FConnections;
   int FNextConnection = 1;
+  bool FStopped = false;
 };
 
 struct EngineStart {

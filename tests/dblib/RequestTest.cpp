@@ -3,6 +3,7 @@
 #include "Harness.h"
 
 #include <chrono>
+#include <latch>
 #include <thread>
 
 namespace dblibtest {
@@ -109,6 +110,24 @@ TEST_F(RequestTest, TwoThreadsOnTwoConnections) {
   b.join();
   EXPECT_EQ(failuresA + failuresB, 0);
   EXPECT_EQ(A.Eval("(select count(*) || '/' || count(distinct x) from big)"), "200/200");
+}
+
+TEST_F(EngineFixture, ConcurrentConnectsStartOneEngineAndOneDatabase) {
+  std::string name = UniqueName("race");
+  std::string text = "eng=" + name + ";AutoStop=no;dbf=" + FDbFile + ";uid=DBA;pwd=secret";
+  std::atomic<int> failures{0};
+  std::latch ready(6);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 6; ++i)
+    threads.emplace_back([&] {
+      Session s(FLib);
+      ready.arrive_and_wait();
+      if (s.Connect(text) != 0)
+        ++failures;
+    });
+  for (auto& t : threads)
+    t.join();
+  EXPECT_EQ(failures, 0);
 }
 
 TEST_F(RequestTest, DroppedConnectionsHearOfItOnce) {
