@@ -65,6 +65,17 @@ std::shared_ptr<Engine> NamedEngine(const std::string& name) {
   return engine;
 }
 
+// Whether two names denote one existing file (or are the same text).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b)
+    return true;
+  try {
+    return Database::ResolveExisting(a) == Database::ResolveExisting(b);
+  } catch (const SqlError&) {
+    return false;
+  }
+}
+
 EngineStart MakeEngineStart(const ConnectionParameters& params, const std::vector<StartLine>& lines,
                             bool autoStop) {
   EngineStart start;
@@ -79,7 +90,7 @@ EngineStart MakeEngineStart(const ConnectionParameters& params, const std::vecto
   }
   std::string dbf = params.Get("dbf");
   bool listed = std::any_of(start.databases.begin(), start.databases.end(),
-                            [&](const StartLineDatabase& d) { return d.file == dbf; });
+                            [&](const StartLineDatabase& d) { return SameFile(d.file, dbf); });
   if (!dbf.empty() && !listed && !EqualNoCase(params.Get("dbn"), "utility_db"))
     start.databases.push_back({dbf, params.Get("dbn")});
   return start;

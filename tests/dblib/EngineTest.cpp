@@ -40,6 +40,17 @@ int CountServers(Tsqlca*, dblib::Tserveraddress* server, void* data) {
   return names->size() < 2 ? 1 : 0;
 }
 
+TEST_F(EngineTest, StartLineAndDatabasePartsNameOneFileOnce) {
+  Session s(FLib);
+  std::string name = UniqueName("both");
+  auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(FDir);
+  FLib.StartEngine(s.Ca(), "orvengine -n " + name + " main.db;eng=" + name + ";dbf=" + FDbFile);
+  std::filesystem::current_path(saved);
+  EXPECT_EQ(s.Code(), 0) << s.Error();
+  EXPECT_EQ(s.Connect("eng=" + name + ";dbn=main;uid=DBA;pwd=secret"), 0) << s.Error();
+}
+
 TEST_F(EngineTest, LocateServersStopsWhenTheCallbackSaysSo) {
   Session s(FLib);
   for (int i = 0; i < 2; ++i) {
