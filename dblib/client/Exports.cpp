@@ -100,8 +100,10 @@ DBLIB_EXPORT unsigned DBLIB_CALL db_find_engine(Tsqlca* sqlca, char* name) {
 }
 
 #if DBLIB_VERSION >= 5
-// Version 5 answers no probe; from 6 on a build serves the probes up to its own version.
-DBLIB_EXPORT unsigned DBLIB_CALL db_version_check(unsigned version) {
+// Version 5 answers no probe; from 6 on a build serves the probes up to its own version. The
+// probe is a 16-bit value in a full argument slot.
+DBLIB_EXPORT unsigned DBLIB_CALL db_version_check(unsigned probe) {
+  unsigned version = probe & 0xffff;
   return kVersion >= 6 && version >= 6 && version <= static_cast<unsigned>(kVersion) ? 1 : 0;
 }
 #endif
