@@ -161,6 +161,9 @@ void Connection::CloseIfDropped() {
 void Connection::Close() {
   if (!FDb)
     return;
+  // The rollback must not be interrupted by a cancel or drop that is pending.
+  sqlite3_progress_handler(FDb, 0, nullptr, nullptr);
+  sqlite3_busy_handler(FDb, nullptr, nullptr);
   if (!sqlite3_get_autocommit(FDb)) {
     SystemMode system(FGuard);
     sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
