@@ -50,6 +50,7 @@ TEST_F(RequestTest, DebugTextDuringConnectHidesPasswords) {
   RegisterAll(FLib, s.Ca());
   ASSERT_EQ(s.Connect(ConnectString() + ";links=tcpip;colour=blue"), 0);
   EXPECT_EQ(s.Connect(ConnectString("DBA", "wrong-guess")), -103);
+  FLib.StartEngine(s.Ca(), "orvengine -n " + UniqueName("masked") + " -su topsecret -x tcpip");
   Events events = Snapshot(s);
   std::string all;
   for (const auto& line : events.debug)
@@ -57,6 +58,9 @@ TEST_F(RequestTest, DebugTextDuringConnectHidesPasswords) {
   EXPECT_NE(all.find("pwd=***"), std::string::npos) << all;
   EXPECT_EQ(all.find("secret"), std::string::npos) << all;
   EXPECT_EQ(all.find("wrong-guess"), std::string::npos) << all;
+  EXPECT_EQ(all.find("topsecret"), std::string::npos) << all;
+  EXPECT_NE(all.find("-su ***"), std::string::npos) << all;
+  EXPECT_NE(all.find("Ignoring the engine option -x tcpip"), std::string::npos) << all;
   EXPECT_NE(all.find("colour"), std::string::npos) << "unknown keys are reported";
   EXPECT_NE(all.find("Connected to the database main"), std::string::npos) << all;
   EXPECT_NE(all.find("The connection failed"), std::string::npos) << all;
