@@ -1,7 +1,16 @@
-// Shows what the SQL-text routines find in an SQL statement.
+// The demo: creates a database in a temporary folder through the utility database of an
+// engine it starts, connects to it, shows what the session reports, and disconnects; or, with
+// --sql, shows what the SQL-text routines find in a statement.
 #include "base/OrvUtil.h"
+#include "platform/os/Paths.h"
+#include "sqlanywhere/OrvAsa.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -16,14 +25,22 @@ constexpr std::string_view SampleStatement =
     "order by o.placed desc, o.id";
 
 void PrintUsage() {
-  std::cout << "Usage: orvdemo [SQL statement]\n"
-               "       orvdemo --help\n"
-               "\n"
-               "Prints what the SQL-text routines find in an SQL statement: the first table of\n"
-               "its FROM clause (without its owner), the ORDER BY fields with their directions,\n"
-               "and the host variables written as a colon and a name. Several arguments are\n"
-               "joined by blanks into one statement; quote it so that the shell leaves \"*\"\n"
-               "alone. Without a statement a sample one is used.\n";
+  std::cout
+      << "Usage: orvdemo\n"
+         "       orvdemo --sql [SQL statement]\n"
+         "       orvdemo --help\n"
+         "\n"
+         "Without arguments: starts a database engine with a utility password of its own\n"
+         "making, creates a database in a temporary folder through the engine's utility\n"
+         "database, connects to it, prints the engine's version, the database's name and the\n"
+         "connection's options, shows a message of the server arriving as an event and the\n"
+         "error of a refused login, disconnects and removes the folder again.\n"
+         "\n"
+         "With --sql: prints what the SQL-text routines find in an SQL statement: the first\n"
+         "table of its FROM clause (without its owner), the ORDER BY fields with their\n"
+         "directions, and the host variables written as a colon and a name. Several\n"
+         "arguments are joined by blanks into one statement; quote it so that the shell\n"
+         "leaves \"*\" alone. Without a statement a sample one is used.\n";
 }
 
 std::string Utf8(const String& text) {
@@ -61,19 +78,166 @@ void PrintFindings(const String& sql) {
   std::cout << "\n";
 }
 
+// A password of 24 letters and digits from the system's random source.
+std::string NewPassword() {
+  static constexpr std::string_view characters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device source;
+  std::uniform_int_distribution<size_t> pick(0, characters.size() - 1);
+  std::string password;
+  for (int i = 0; i < 24; ++i)
+    password += characters[pick(source)];
+  return password;
+}
+
+String LibraryFolder() {
+  const char* folder = std::getenv("ORV_DBLIB_DIR");
+  return vcl::Utf8ToString(folder ? folder : ORV_DEMO_DBLIB_DIR);
+}
+
+vcl::Owned<TAsaSession> NewSession() {
+  vcl::Owned<TAsaSession> session(TAsaSession::Create(nullptr));
+  session->SetLibraryPath(LibraryFolder());
+  session->SetLibraryFile(u"dblib17.dll");
+  return session;
+}
+
+// Runs a statement without host variables through the client library's own entry point on the
+// session's communication area: the session itself sends no statements. Raises the library's
+// error as the session words it.
+void ExecuteImmediate(TAsaSession& session, const std::string& sql) {
+  using Execute = void (*)(Tsqlca*, char*, unsigned);
+  using ErrorMessage = char* (*)(Tsqlca*, char*, int);
+  const vcl::HMODULE library = session.LibraryHandle();
+  auto* area = static_cast<Tsqlca*>(session.Handle());
+  std::string text = sql;
+  reinterpret_cast<Execute>(vcl::GetProcAddress(library, "dbpp_execute_imm"))(area, text.data(), 2);
+  if (area->sqlcode < 0) {
+    char message[512] = {};
+    reinterpret_cast<ErrorMessage>(vcl::GetProcAddress(library, "sqlerror_message"))(
+        area, message, sizeof message);
+    throw EAsaException(vcl::AnsiToString(message), area->sqlcode);
+  }
+}
+
+String Option(TAsaSession& session, const char16_t* name) {
+  String value;
+  return session.GetOption(name, value) ? value : u"(" + session.LastError() + u")";
+}
+
+const char* TypeName(TServerMessageType type) {
+  static const char* const names[] = {"unknown", "info", "warning", "action", "status"};
+  return names[type];
+}
+
+void ShowDatabase(const std::filesystem::path& folder) {
+  const std::string utilityPassword = NewPassword();
+  const std::string dbaPassword = NewPassword();
+  const String engine = vcl::Utf8ToString("orvdemo_" + std::to_string(getpid()));
+  const std::string file = (folder / "demo.db").string();
+
+  std::cout << "Client library: dblib17.dll from " << Utf8(LibraryFolder()) << "\n\n"
+            << "Starting the engine " << Utf8(engine)
+            << " with a utility password of its own making...\n";
+  {
+    vcl::Owned<TAsaSession> utility = NewSession();
+    utility->SetServerType(stServer);
+    utility->SetLoginEngineName(engine);
+    utility->SetServerParams(vcl::Utf8ToString("-su " + utilityPassword));
+    utility->SetClientParams(u"dbn=utility_db");
+    utility->SetLoginUser(u"DBA");
+    utility->SetLoginPassword(vcl::Utf8ToString(utilityPassword));
+    utility->Open();
+    String database;
+    utility->GetConnectionInfo(ciDatabaseName, database);
+    std::cout << "Connected to " << Utf8(database) << "; creating " << file << "\n";
+    ExecuteImmediate(*utility, "CREATE DATABASE '" + file + "' DBA USER 'DBA' DBA PASSWORD '" +
+                                   dbaPassword + "'");
+  }
+
+  vcl::Owned<TAsaSession> session = NewSession();
+  session->SetServerType(stServer);
+  session->SetLoginEngineName(engine);
+  session->SetLoginDatabase(vcl::Utf8ToString(file));
+  session->SetLoginUser(u"DBA");
+  session->SetLoginPassword(vcl::Utf8ToString(dbaPassword));
+  session->SetTransIsolation(atReadCommitted);
+  session->SetOnServerMessage(
+      [](vcl::TObject*, TServerMessageType type, vcl::Integer, const String& text) {
+        std::cout << "  [" << TypeName(type) << "] " << Utf8(text) << "\n";
+      });
+  std::cout << "\nConnecting to the new database as DBA (server type stServer)...\n";
+  session->Open();
+  String value;
+  std::cout << "  Engine version:  " << Utf8(session->GetLibraryVersion()) << "\n";
+  session->GetConnectionInfo(ciEngineName, value);
+  std::cout << "  Engine name:     " << Utf8(value) << "\n";
+  session->GetConnectionInfo(ciDatabaseName, value);
+  std::cout << "  Database name:   " << Utf8(value) << "\n";
+  if (session->GetProperty(ptDbLibVersion, value))
+    std::cout << "  Client library:  " << Utf8(value) << "\n";
+  std::cout << "  Options:         isolation_level = " << Utf8(Option(*session, u"isolation_level"))
+            << ", row_counts = " << Utf8(Option(*session, u"row_counts"))
+            << ", ansi_update_constraints = " << Utf8(Option(*session, u"ansi_update_constraints"))
+            << "\n";
+
+  std::cout << "\nA message of the server, arriving through OnServerMessage:\n";
+  ExecuteImmediate(*session, "message 'Hello from the engine' type info to client");
+
+  std::cout << "\nA login with a wrong password:\n";
+  vcl::Owned<TAsaSession> intruder = NewSession();
+  intruder->SetLoginEngineName(engine);
+  intruder->SetLoginDatabase(vcl::Utf8ToString(file));
+  intruder->SetLoginUser(u"DBA");
+  intruder->SetLoginPassword(u"not the password");
+  try {
+    intruder->Open();
+    std::cout << "  connected, which it should not\n";
+  } catch (const EAsaException& e) {
+    std::cout << "  EAsaException, code " << e.ErrorCode() << ": " << Utf8(e.Message()) << "\n";
+  }
+
+  session->Close();
+  std::cout << "\nDisconnected" << (session->Connected() ? " (not!)" : "") << ".\n";
+}
+
+int RunDatabaseDemo() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "orvdemo-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    std::cerr << "orvdemo: cannot make a temporary folder\n";
+    return 1;
+  }
+  const std::filesystem::path folder = pattern;
+  int status = 0;
+  try {
+    ShowDatabase(folder);
+  } catch (const vcl::Exception& e) {
+    std::cerr << "orvdemo: " << Utf8(e.Message()) << "\n";
+    status = 1;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return status;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+  if (argc > 1 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    PrintUsage();
+    return 0;
+  }
+  if (argc == 1)
+    return RunDatabaseDemo();
+  if (std::string_view(argv[1]) != "--sql") {
+    PrintUsage();
+    return 2;
+  }
   std::string statement;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--help" || argument == "-h") {
-      PrintUsage();
-      return 0;
-    }
+  for (int i = 2; i < argc; ++i) {
     if (!statement.empty())
       statement += ' ';
-    statement += argument;
+    statement += argv[i];
   }
   if (statement.empty()) {
     std::cout << "No statement given; using a sample one (see orvdemo --help).\n\n";
