@@ -1,6 +1,7 @@
 #pragma once
-// Unit OrvAsa: the driver's session side. The client library's records are the
-// library's own declarations, shared by both sides.
+// Unit OrvAsa: the client library's records and date-time conversion, the callback thunks,
+// and the session over the client library. The records are the library's own declarations,
+// shared by both sides.
 #include "base/OrvBase.h"
 #include "dblib/client/SqlRecords.h"
 #include "platform/rtl/Types.h"

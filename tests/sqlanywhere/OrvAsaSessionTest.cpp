@@ -159,9 +159,9 @@ TEST(OrvAsaSession, ProbesTheVersionsAbove12OnlyAt16And17) {
   session->SetLibraryFile(u"asafix_probe.dll");
   session->InternalNeedLibrary();
   EXPECT_EQ(session->LibVersion(), 8) << "13 and 15 are never probed";
-  EXPECT_EQ(session->ModuleRecord().sqlpp_version_ptr, nullptr);
+  EXPECT_EQ(+session->ModuleRecord().sqlpp_version_ptr, nullptr);
   EXPECT_EQ(std::strcmp(session->OwnArea()->sqlcaid, "SQLCA"), 0);
-  EXPECT_EQ(session->OwnArea()->sqlcabc, 136);
+  EXPECT_EQ(+session->OwnArea()->sqlcabc, 136);
   // A required entry point the library lacks fails only when it is called.
   try {
     session->Open();
@@ -183,18 +183,21 @@ TEST_P(OrvAsaSessionBuilds, DetectTheirVersionAndFillTheModuleRecord) {
   session->InternalNeedLibrary();
   const int version = GetParam().version;
   EXPECT_EQ(session->LibVersion(), version);
+  // The record is packed: its fields are read by value.
   const Tminfo& minfo = session->ModuleRecord();
+  const int16_t* versionPtr = minfo.sqlpp_version_ptr;
+  const int16_t* osPtr = minfo.sqlpp_os_ptr;
   if (version >= 7) {
-    EXPECT_EQ(minfo.sqlpp_version_ptr, nullptr);
-    EXPECT_EQ(minfo.sqlpp_os_ptr, nullptr);
+    EXPECT_EQ(versionPtr, nullptr);
+    EXPECT_EQ(osPtr, nullptr);
   } else {
-    ASSERT_NE(minfo.sqlpp_version_ptr, nullptr);
-    ASSERT_NE(minfo.sqlpp_os_ptr, nullptr);
-    EXPECT_EQ(*minfo.sqlpp_version_ptr, version == 6 ? 6 : 4);
-    EXPECT_EQ(*minfo.sqlpp_os_ptr, version == 6 ? 6 : 4);
+    ASSERT_NE(versionPtr, nullptr);
+    ASSERT_NE(osPtr, nullptr);
+    EXPECT_EQ(*versionPtr, version == 6 ? 6 : 4);
+    EXPECT_EQ(*osPtr, version == 6 ? 6 : 4);
   }
-  EXPECT_EQ(minfo.userid, nullptr);
-  EXPECT_EQ(minfo.num, 0);
+  EXPECT_EQ(+minfo.userid, nullptr);
+  EXPECT_EQ(+minfo.num, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

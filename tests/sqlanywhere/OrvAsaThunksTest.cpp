@@ -118,7 +118,7 @@ TEST(OrvAsaThunks, EachStubHandsTheArgumentsToItsHandler) {
       notify.Acquire(&owner, RecordArgs<TAsaNotifyCallbackArgs>, Stub(NotifyCallbackStub)));
   n(&area);
   EXPECT_EQ(gReceived.data, &owner);
-  EXPECT_EQ(ReceivedRecord<TAsaNotifyCallbackArgs>().sqlca, &area);
+  EXPECT_EQ(+ReceivedRecord<TAsaNotifyCallbackArgs>().sqlca, &area);
 
   gReceived = {};
   auto m = reinterpret_cast<dblib::MessageCallback>(
@@ -126,11 +126,11 @@ TEST(OrvAsaThunks, EachStubHandsTheArgumentsToItsHandler) {
   // Type and length arrive as the low halves of their argument slots.
   m(&area, 0x70002, -42, 0x10005, words);
   const auto got = ReceivedRecord<TAsaMessageCallbackArgs>();
-  EXPECT_EQ(got.sqlca, &area);
-  EXPECT_EQ(got.msgtype, 2);
-  EXPECT_EQ(got.code, -42);
-  EXPECT_EQ(got.length, 5);
-  EXPECT_EQ(got.text, words);
+  EXPECT_EQ(+got.sqlca, &area);
+  EXPECT_EQ(+got.msgtype, 2);
+  EXPECT_EQ(+got.code, -42);
+  EXPECT_EQ(+got.length, 5);
+  EXPECT_EQ(+got.text, words);
 
   for (const void* stub : {Stub(DroppedCallbackStub), Stub(DebugCallbackStub)}) {
     gReceived = {};
@@ -139,8 +139,8 @@ TEST(OrvAsaThunks, EachStubHandsTheArgumentsToItsHandler) {
         pool.Acquire(&owner, RecordArgs<TAsaTextCallbackArgs>, stub));
     t(&area, words);
     const auto record = ReceivedRecord<TAsaTextCallbackArgs>();
-    EXPECT_EQ(record.sqlca, &area);
-    EXPECT_EQ(record.text, words);
+    EXPECT_EQ(+record.sqlca, &area);
+    EXPECT_EQ(+record.text, words);
   }
 
   Tserveraddress server{};
@@ -152,8 +152,8 @@ TEST(OrvAsaThunks, EachStubHandsTheArgumentsToItsHandler) {
     EXPECT_EQ(l(&area, &server, &owner), answer);
     EXPECT_EQ(gReceived.result, 1) << "the result is preset to go on";
     const auto record = ReceivedRecord<TAsaLocateCallbackArgs>();
-    EXPECT_EQ(record.server, &server);
-    EXPECT_EQ(record.userdata, &owner);
+    EXPECT_EQ(+record.server, &server);
+    EXPECT_EQ(+record.userdata, &owner);
   }
 }
 
