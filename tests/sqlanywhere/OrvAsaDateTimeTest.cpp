@@ -86,7 +86,8 @@ TEST(OrvAsaDateTimeTest, MillisecondsSurviveARoundTrip) {
   Tsqldatetime r = Record(2000, 0, 1, 10, 0, 0, 123456);
   Tsqldatetime back;
   PutAsaTimeStamp(true, GetAsaTimeStamp(r), back);
-  EXPECT_EQ(back.microsecond, 123000) << "microseconds below a millisecond are lost";
+  const int32_t microsecond = back.microsecond; // a packed field cannot bind to a reference
+  EXPECT_EQ(microsecond, 123000) << "microseconds below a millisecond are lost";
 }
 
 } // namespace
