@@ -2,6 +2,7 @@
 // library version, its argument lists and its optional entry points.
 #include "dblib/client/SqlRecords.h"
 #include "dblib/engine/Api.h"
+#include "dblib/engine/CursorApi.h"
 #include "dblib/engine/Descriptors.h"
 
 #ifndef DBLIB_VERSION
@@ -182,4 +183,112 @@ DBLIB_EXPORT void DBLIB_CALL dbpp_setoption(DBPP_AREA(sqlca), unsigned temporary
 
 DBLIB_EXPORT void DBLIB_CALL dbpp_execute_imm(DBPP_AREA(sqlca), char* text, unsigned) {
   api::ExecuteImmediate(sqlca, text);
+}
+
+// The cursor side. The arguments the library gives no meaning (the constants the callers
+// always pass) are accepted and ignored.
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_prepare(DBPP_AREA(sqlca), void*, char*, int16_t* number,
+                                          char* text, Tsqlda* output, unsigned) {
+  api::Prepare(sqlca, number, text, output, nullptr);
+}
+
+#if DBLIB_VERSION >= 7
+DBLIB_EXPORT void DBLIB_CALL dbpp_prepare_describe(Tsqlca* sqlca, void*, char*, int16_t* number,
+                                                   char* text, Tsqlda* output, Tsqlda* input,
+                                                   unsigned, unsigned) {
+  api::Prepare(sqlca, number, text, output, input);
+}
+#endif
+
+#if DBLIB_VERSION >= 12
+DBLIB_EXPORT void DBLIB_CALL dbpp_prepare_describe_12(Tsqlca* sqlca, void*, char*, int16_t* number,
+                                                      char* text, Tsqlda* output, Tsqlda* input,
+                                                      unsigned, unsigned, unsigned) {
+  api::Prepare(sqlca, number, text, output, input);
+}
+#endif
+
+#if DBLIB_VERSION >= 16
+DBLIB_EXPORT void DBLIB_CALL dbpp_prepare_describe_16(Tsqlca* sqlca, void*, char*, int16_t* number,
+                                                      char* text, Tsqlda* output, Tsqlda* input,
+                                                      unsigned, unsigned, unsigned) {
+  api::Prepare(sqlca, number, text, output, input);
+}
+#endif
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_describe(DBPP_AREA(sqlca), void*, char*, int16_t* number,
+                                           Tsqlda* area, unsigned what) {
+  api::Describe(sqlca, number, area, what);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_describe_cursor(DBPP_AREA(sqlca), char* cursor, Tsqlda* area,
+                                                  unsigned what) {
+  api::DescribeCursor(sqlca, cursor, area, what);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_describe_names(DBPP_AREA(sqlca), void*, char*, int16_t* number,
+                                                 char* cursor, Tsqlda* area, unsigned what,
+                                                 unsigned kind) {
+  api::DescribeNames(sqlca, number, cursor, area, what, kind);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_dropstmt(DBPP_AREA(sqlca), void*, char*, int16_t* number) {
+  api::DropStatement(sqlca, number);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_execute_into(DBPP_AREA(sqlca), void*, char*, int16_t* number,
+                                               Tsqlda* input, Tsqlda* output) {
+  api::ExecuteInto(sqlca, number, input, output);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_declare(DBPP_AREA(sqlca), char* cursor, void*, char*,
+                                          int16_t* number, unsigned flags) {
+  api::Declare(sqlca, cursor, number, flags);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_open(DBPP_AREA(sqlca), char* cursor, void*, char*, int16_t*,
+                                       Tsqlda* bind, unsigned, unsigned isolation, unsigned flags) {
+  api::Open(sqlca, cursor, bind, isolation, flags);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_fetch(DBPP_AREA(sqlca), char* cursor, unsigned op, int32_t offset,
+                                        Tsqlda* area, unsigned, unsigned options) {
+  api::Fetch(sqlca, cursor, op, offset, area, options);
+}
+
+// The row count is a 16-bit value in a full argument slot.
+DBLIB_EXPORT void DBLIB_CALL dbpp_fetch_array(DBPP_AREA(sqlca), char* cursor, unsigned op,
+                                              int32_t offset, Tsqlda* area, unsigned, unsigned,
+                                              unsigned count) {
+  api::FetchArray(sqlca, cursor, op, offset, area, count & 0xffff);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_get_data(DBPP_AREA(sqlca), char* cursor, unsigned column,
+                                           int32_t offset, Tsqlda* area, unsigned) {
+  api::GetData(sqlca, cursor, column, offset, area);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_close(DBPP_AREA(sqlca), char* cursor) {
+  api::Close(sqlca, cursor);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_explain(DBPP_AREA(sqlca), char* cursor, unsigned, Tsqlda* area) {
+  api::Explain(sqlca, cursor, area);
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_put_into(DBPP_AREA(sqlca), char*, Tsqlda*, Tsqlda*) {
+  api::NotSupported(sqlca, "inserting through a cursor");
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_update(DBPP_AREA(sqlca), char*, Tsqlda*) {
+  api::NotSupported(sqlca, "updating through a cursor");
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_delete(DBPP_AREA(sqlca), char*, void*, void*) {
+  api::NotSupported(sqlca, "deleting through a cursor");
+}
+
+DBLIB_EXPORT void DBLIB_CALL dbpp_resume(DBPP_AREA(sqlca), char*) {
+  api::NotSupported(sqlca, "further result sets of a procedure");
 }

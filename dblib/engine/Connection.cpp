@@ -1,12 +1,12 @@
 #include "dblib/engine/Connection.h"
 
+#include "dblib/engine/Catalogue.h"
 #include "dblib/engine/ConnectionString.h"
 #include "dblib/engine/Engine.h"
 #include "dblib/engine/Sqlite.h"
 #include "dblib/engine/Status.h"
+#include "dblib/engine/Workspace.h"
 
-#include <cctype>
-#include <cstring>
 #include <thread>
 
 namespace dblib {
@@ -16,31 +16,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kWaitInterval = std::chrono::milliseconds(100);
 constexpr int kProgressSteps = 1000;
-
-struct StatementCloser {
-  sqlite3_stmt* statement;
-  ~StatementCloser() { sqlite3_finalize(statement); }
-};
-
-// True when only blanks, semicolons and comments follow a statement.
-bool OnlyTrailer(const char* p) {
-  while (*p) {
-    if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') {
-      ++p;
-    } else if (p[0] == '-' && p[1] == '-') {
-      while (*p && *p != '\n')
-        ++p;
-    } else if (p[0] == '/' && p[1] == '*') {
-      const char* end = std::strstr(p + 2, "*/");
-      if (!end)
-        return false;
-      p = end + 2;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
 
 void ConnectionAttribute(sqlite3_context* context, int, sqlite3_value** args) {
   auto* connection = static_cast<Connection*>(sqlite3_user_data(context));
@@ -67,7 +42,8 @@ void ConnectionAttribute(sqlite3_context* context, int, sqlite3_value** args) {
 
 Connection::Connection(std::weak_ptr<Engine> engine, std::shared_ptr<Database> database,
                        int libraryVersion)
-    : FEngine(std::move(engine)), FDatabase(std::move(database)), FLibraryVersion(libraryVersion) {}
+    : FEngine(std::move(engine)), FDatabase(std::move(database)), FLibraryVersion(libraryVersion),
+      FWorkspace(std::make_unique<Workspace>()) {}
 
 Connection::~Connection() {
   Close();
@@ -100,6 +76,7 @@ void Connection::Open(const std::string& user, const std::string& password,
         throw SqlError(kLoginRefused);
       FUser = *record;
       LoadStoredOptions();
+      EnsureCatalogue(FDb);
     }
   } catch (...) {
     Close();
@@ -161,6 +138,7 @@ void Connection::CloseIfDropped() {
 void Connection::Close() {
   if (!FDb)
     return;
+  FWorkspace = std::make_unique<Workspace>();
   // The rollback must not be interrupted by a cancel or drop that is pending.
   sqlite3_progress_handler(FDb, 0, nullptr, nullptr);
   sqlite3_busy_handler(FDb, nullptr, nullptr);
@@ -201,38 +179,23 @@ int Connection::Busy(void* self, int count) {
   return connection->Interrupted() ? 0 : 1;
 }
 
-int64_t Connection::RunStatement(const std::string& sql) {
-  if (!FDb)
-    throw SqlError(kConnectionEnded);
-  sqlite3_stmt* raw = nullptr;
-  const char* tail = nullptr;
-  int rc = sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
-  StatementCloser statement{raw};
-  if (rc != SQLITE_OK)
-    ThrowSqlite(FDb, rc);
-  if (!raw)
-    throw SqlError(kSyntaxError, "the statement is empty");
-  if (!OnlyTrailer(tail))
-    throw SqlError(kSyntaxError, "only one statement can run at a time");
-  if (sqlite3_bind_parameter_count(raw) > 0)
-    throw SqlError(kHostVariablesNotAllowed);
-  EnterTransaction(!sqlite3_stmt_readonly(raw));
-  int64_t before = sqlite3_total_changes64(FDb);
-  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-  }
-  if (rc != SQLITE_DONE)
-    ThrowSqlite(FDb, rc);
-  return sqlite3_total_changes64(FDb) != before ? sqlite3_changes64(FDb) : 0;
-}
-
 void Connection::EnterTransaction(bool writes) {
   if (!FDb || !sqlite3_get_autocommit(FDb))
     return;
   SystemMode system(FGuard);
-  if (writes)
+  if (writes) {
+    FWorkspace->ReleaseSnapshots();
     ExecSql(FDb, "BEGIN IMMEDIATE");
-  else if (FOptions.IsolationLevel() >= 2)
+  } else if (FOptions.IsolationLevel() >= 2) {
     ExecSql(FDb, "BEGIN DEFERRED");
+  }
+}
+
+void Connection::BeginReadSnapshot() {
+  if (!FDb || !sqlite3_get_autocommit(FDb))
+    return;
+  SystemMode system(FGuard);
+  ExecSql(FDb, "BEGIN DEFERRED");
 }
 
 void Connection::Commit() {

@@ -17,6 +17,7 @@
 namespace dblib {
 
 class Engine;
+class Workspace;
 
 // What a running request reports to its caller (the area's callbacks).
 class RequestEvents {
@@ -53,6 +54,8 @@ public:
   void SetNcharUtf8(bool value) { FNcharUtf8 = value; }
   sqlite3* Handle() const { return FDb; }
   HandleGuard& Guard() { return FGuard; }
+  // Statements, cursors and connection variables; only the request's owner touches them.
+  Workspace& GetWorkspace() { return *FWorkspace; }
 
   // Request ownership: TryBegin fails while another request runs (on any thread).
   bool TryBegin(RequestEvents* events);
@@ -70,12 +73,13 @@ public:
   void Close();
   void CloseIfDropped();
 
-  // Runs one SQL statement without host variables or result, beginning the chained
-  // transaction at its first write; the rows it changed.
-  int64_t RunStatement(const std::string& sql);
   // Begins the chained transaction when none is open: at a statement's first write, and at
   // isolation levels 2 and 3 already at its first read, so that one snapshot serves it.
+  // Before a write begins, streaming cursors give up their read snapshots.
   void EnterTransaction(bool writes);
+  // Begins a read transaction whose snapshot serves until commit or rollback (a cursor opened
+  // at isolation level 2 or 3).
+  void BeginReadSnapshot();
   void Commit();
   void Rollback();
   // Stores (or, for an empty value, resets) an option for this connection, and with
@@ -103,6 +107,7 @@ private:
   std::atomic<bool> FCancel{false};
   std::atomic<bool> FDropped{false};
   RequestEvents* FEvents = nullptr;
+  std::unique_ptr<Workspace> FWorkspace;
   std::chrono::steady_clock::time_point FLastWait;
   std::chrono::steady_clock::time_point FBusySince;
 };

@@ -1,5 +1,6 @@
 #include "dblib/engine/Database.h"
 
+#include "dblib/engine/Catalogue.h"
 #include "dblib/engine/ConnectionString.h"
 #include "dblib/engine/Sqlite.h"
 #include "dblib/engine/Status.h"
@@ -143,7 +144,7 @@ void Database::CreateFile(const std::string& path, const std::string& dbaUser,
     ExecSql(db, "BEGIN IMMEDIATE;"
                 "CREATE TABLE dbsys_info(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
                 "CREATE TABLE dbsys_user(user_id INTEGER PRIMARY KEY,"
-                " user_name TEXT NOT NULL UNIQUE COLLATE NOCASE, password_hash TEXT,"
+                " user_name VARCHAR(128) NOT NULL UNIQUE COLLATE NOCASE, password_hash TEXT,"
                 " is_dba INTEGER NOT NULL DEFAULT 0);"
                 "CREATE TABLE dbsys_option(user_id INTEGER NOT NULL,"
                 " name TEXT NOT NULL COLLATE NOCASE, value TEXT NOT NULL,"
@@ -153,6 +154,7 @@ void Database::CreateFile(const std::string& path, const std::string& dbaUser,
     info.Bind(1, int64_t{kFormatVersion}).Step();
     SqliteStatement dba(db, "INSERT INTO dbsys_user VALUES(1, ?, ?, 1)");
     dba.Bind(1, dbaUser).Bind(2, hash).Step();
+    EnsureCatalogue(db);
     ExecSql(db, "COMMIT");
   } catch (...) {
     std::error_code ignored;

@@ -30,6 +30,7 @@ Outcome Capture(Body body) {
   } catch (const SqlError& e) {
     outcome.code = e.Code();
     outcome.detail = e.Detail();
+    outcome.rows = e.Rows();
   } catch (const std::bad_alloc&) {
     outcome.code = kOutOfMemory;
   } catch (const std::exception& e) {

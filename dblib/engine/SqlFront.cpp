@@ -1,10 +1,15 @@
 #include "dblib/engine/SqlFront.h"
 
+#include "dblib/engine/Catalogue.h"
 #include "dblib/engine/Connection.h"
 #include "dblib/engine/ConnectionString.h"
 #include "dblib/engine/Engine.h"
+#include "dblib/engine/Rewrite.h"
 #include "dblib/engine/Sqlite.h"
+#include "dblib/engine/Statement.h"
 #include "dblib/engine/Status.h"
+#include "dblib/engine/Values.h"
+#include "dblib/engine/Workspace.h"
 
 #include <cctype>
 #include <cstring>
@@ -170,12 +175,9 @@ void MessageStatement(Connection& connection, const std::string& sql, Parser& p)
   p.Accept("IMMEDIATE");
   p.ExpectEnd();
 
-  SqliteStatement select(connection.Handle(), "SELECT " + expressions);
-  connection.EnterTransaction(false);
   std::string text;
-  if (select.Step())
-    for (int i = 0; i < select.Columns(); ++i)
-      text += select.Text(i);
+  for (const Value& value : Statement::Evaluate(connection, "SELECT " + expressions))
+    text += TextOf(value.View());
   RequestEvents* events = connection.Events();
   if (!events)
     return;
@@ -260,6 +262,28 @@ void CreateDatabaseStatement(Parser& p) {
   Database::CreateFile(file, user, password);
 }
 
+// CREATE VARIABLE name type
+void CreateVariableStatement(Connection& connection, const std::string& sql, Parser& p) {
+  std::string name = p.Name("a variable name");
+  if (p.AtEnd())
+    throw SqlError(kSyntaxError, "CREATE VARIABLE needs a type");
+  SqlType type = ParseDeclaredType(sql.substr(p.Peek().begin));
+  if (!type.Known())
+    throw SqlError(kSyntaxError, "the type of the variable " + name);
+  connection.GetWorkspace().CreateVariable(name, type);
+}
+
+// DROP VARIABLE [IF EXISTS] name
+void DropVariableStatement(Connection& connection, Parser& p) {
+  bool ifExists = p.Accept("IF");
+  if (ifExists)
+    p.Expect("EXISTS");
+  std::string name = p.Name("a variable name");
+  p.ExpectEnd();
+  if (!ifExists || connection.GetWorkspace().FindVariable(name))
+    connection.GetWorkspace().DropVariable(name);
+}
+
 void DropDatabaseStatement(Parser& p) {
   std::string file = p.Text("a database file");
   p.ExpectEnd();
@@ -323,10 +347,28 @@ std::vector<Token> Tokenize(const std::string& sql) {
   return tokens;
 }
 
-int64_t ExecuteImmediate(Connection& connection, const std::string& sql) {
-  Parser p(WithoutTrailingSemicolons(Tokenize(sql)));
-  if (p.AtEnd())
-    throw SqlError(kSyntaxError, "the statement is empty");
+std::vector<Token> StatementTokens(const std::string& sql) {
+  return WithoutTrailingSemicolons(Tokenize(sql));
+}
+
+EngineStatement ClassifyStatement(const std::vector<Token>& t) {
+  if (t.empty())
+    return EngineStatement::kNone;
+  auto second = [&](const char* word) { return t.size() >= 2 && t[1].Is(word); };
+  if (t[0].Is("SET"))
+    return second("OPTION") || second("TEMPORARY") ? EngineStatement::kOther
+                                                   : EngineStatement::kSetVariable;
+  bool transaction = (t[0].Is("COMMIT") || t[0].Is("ROLLBACK")) && t.size() <= 2 &&
+                     (t.size() == 1 || second("WORK") || second("TRANSACTION"));
+  bool engine =
+      t[0].Is("MESSAGE") || t[0].Is("GRANT") || t[0].Is("REVOKE") || transaction ||
+      ((t[0].Is("CREATE") || t[0].Is("DROP")) && (second("DATABASE") || second("VARIABLE"))) ||
+      (t[0].Is("DROP") && second("CONNECTION"));
+  return engine ? EngineStatement::kOther : EngineStatement::kNone;
+}
+
+int64_t RunEngineStatement(Connection& connection, const std::string& sql) {
+  Parser p(StatementTokens(sql));
   for (const Token& t : p.Tokens())
     if (t.kind == Token::HostVariable)
       throw SqlError(kHostVariablesNotAllowed);
@@ -337,15 +379,11 @@ int64_t ExecuteImmediate(Connection& connection, const std::string& sql) {
     MessageStatement(connection, sql, p);
   } else if (p.Accept("GRANT") || p.Accept("REVOKE")) {
     UserStatement(connection, p, p.Tokens()[0].Is("GRANT"));
-  } else if ((p.PeekIs("COMMIT") || p.PeekIs("ROLLBACK")) && p.Tokens().size() <= 2 &&
-             (p.Tokens().size() == 1 || p.Tokens()[1].Is("WORK") ||
-              p.Tokens()[1].Is("TRANSACTION"))) {
-    if (p.PeekIs("COMMIT"))
-      connection.Commit();
-    else
-      connection.Rollback();
-  } else if (p.Tokens().size() >= 2 && p.Tokens()[1].Is("DATABASE") &&
-             (p.PeekIs("CREATE") || p.PeekIs("DROP"))) {
+  } else if (p.PeekIs("COMMIT")) {
+    connection.Commit();
+  } else if (p.PeekIs("ROLLBACK")) {
+    connection.Rollback();
+  } else if (p.Tokens()[1].Is("DATABASE")) {
     if (!utility)
       throw SqlError(kUtilityOnly);
     bool create = p.PeekIs("CREATE");
@@ -355,16 +393,32 @@ int64_t ExecuteImmediate(Connection& connection, const std::string& sql) {
       CreateDatabaseStatement(p);
     else
       DropDatabaseStatement(p);
-  } else if (p.Tokens().size() >= 2 && p.Tokens()[1].Is("CONNECTION") && p.PeekIs("DROP")) {
+  } else if (p.Tokens()[1].Is("VARIABLE")) {
+    bool create = p.PeekIs("CREATE");
+    p.Skip();
+    p.Skip();
+    if (create)
+      CreateVariableStatement(connection, sql, p);
+    else
+      DropVariableStatement(connection, p);
+  } else {
     p.Skip();
     p.Skip();
     DropConnectionStatement(connection, p);
-  } else {
-    if (utility)
-      throw SqlError(kNotInUtility);
-    return connection.RunStatement(sql);
   }
   return 0;
+}
+
+int64_t ExecuteImmediate(Connection& connection, const std::string& sql) {
+  std::vector<Token> tokens = StatementTokens(sql);
+  if (tokens.empty())
+    throw SqlError(kSyntaxError, "the statement is empty");
+  for (const Token& t : tokens)
+    if (t.kind == Token::HostVariable)
+      throw SqlError(kHostVariablesNotAllowed);
+  if (ClassifyStatement(tokens) == EngineStatement::kOther)
+    return RunEngineStatement(connection, sql);
+  return Statement::Prepare(connection, sql)->RunToEnd(connection);
 }
 
 } // namespace dblib

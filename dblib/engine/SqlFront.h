@@ -1,7 +1,7 @@
 #pragma once
 // The SQL front end: a tokenizer for the engine's dialect and the statements the engine runs
-// itself (options, messages, users, connections, databases, transactions); every other
-// statement passes through to SQLite.
+// itself (options, messages, users, connections, databases, transactions, connection
+// variables); every other statement is prepared through the rewrite for SQLite.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +22,14 @@ struct Token {
 
 // SqlError(kSyntaxError) for an unterminated string, name or comment.
 std::vector<Token> Tokenize(const std::string& sql);
+// The tokens of one statement, trailing semicolons dropped.
+std::vector<Token> StatementTokens(const std::string& sql);
+
+enum class EngineStatement { kNone, kSetVariable, kOther };
+// Whether the engine runs a statement itself, and whether it sets a connection variable.
+EngineStatement ClassifyStatement(const std::vector<Token>& tokens);
+// Runs a statement the engine runs itself; the rows it changed.
+int64_t RunEngineStatement(Connection& connection, const std::string& sql);
 
 // Runs one statement without host variables on a connection; the rows it changed. The
 // caller owns the connection's request.

@@ -2,11 +2,32 @@
 
 #include "dblib/engine/Status.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace dblib {
 
 namespace {
+
+// True when only blanks, semicolons and comments follow a statement.
+bool OnlyTrailer(const char* p) {
+  while (*p) {
+    if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') {
+      ++p;
+    } else if (p[0] == '-' && p[1] == '-') {
+      while (*p && *p != '\n')
+        ++p;
+    } else if (p[0] == '/' && p[1] == '*') {
+      const char* end = std::strstr(p + 2, "*/");
+      if (!end)
+        return false;
+      p = end + 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 // The part of SQLite's message after "prefix: ", or the whole message.
 bool After(const std::string& message, const char* prefix, std::string& rest) {
@@ -25,6 +46,11 @@ void ThrowSqlite(sqlite3* db, int rc) {
   std::string detail;
   switch (rc & 0xff) {
   case SQLITE_CONSTRAINT:
+    // The engine's own column constraints name the column after their label.
+    if (size_t at = message.find("dbsys_length:"); at != std::string::npos)
+      throw SqlError(kValueTooLong, "the column " + message.substr(at + 13));
+    if (size_t at = message.find("dbsys_type:"); at != std::string::npos)
+      throw SqlError(kWrongType, "the column " + message.substr(at + 11));
     switch (extended) {
     case SQLITE_CONSTRAINT_PRIMARYKEY:
     case SQLITE_CONSTRAINT_UNIQUE:
@@ -99,6 +125,11 @@ bool SqliteStatement::Step() {
   ThrowSqlite(FDb, rc);
 }
 
+void SqliteStatement::Reset() {
+  sqlite3_reset(FStatement);
+  sqlite3_clear_bindings(FStatement);
+}
+
 std::string SqliteStatement::Text(int column) const {
   auto text = reinterpret_cast<const char*>(sqlite3_column_text(FStatement, column));
   return text ? std::string(text, sqlite3_column_bytes(FStatement, column)) : std::string();
@@ -114,6 +145,20 @@ void ExecSql(sqlite3* db, const std::string& sql) {
   sqlite3_free(error);
   if (rc != SQLITE_OK)
     ThrowSqlite(db, rc);
+}
+
+StatementHandle PrepareOne(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
+  StatementHandle statement(raw);
+  if (rc != SQLITE_OK)
+    ThrowSqlite(db, rc);
+  if (!raw)
+    throw SqlError(kSyntaxError, "the statement is empty");
+  if (!OnlyTrailer(tail))
+    throw SqlError(kSyntaxError, "only one statement can run at a time");
+  return statement;
 }
 
 } // namespace dblib

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace dblib {
@@ -21,6 +22,8 @@ public:
   SqliteStatement& Bind(int index, int64_t value);
   // Steps once; true while a row is available. SqlError on failure.
   bool Step();
+  // Makes the statement ready to run again, its values unbound.
+  void Reset();
   std::string Text(int column) const;
   int64_t Integer(int column) const;
   int Columns() const { return sqlite3_column_count(FStatement); }
@@ -32,5 +35,14 @@ private:
 
 // Runs SQL that returns no rows; SqlError on failure.
 void ExecSql(sqlite3* db, const std::string& sql);
+
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// Prepares exactly one statement (trailing blanks, semicolons and comments allowed); SqlError
+// for an error, an empty text or a second statement.
+StatementHandle PrepareOne(sqlite3* db, const std::string& sql);
 
 } // namespace dblib

@@ -53,6 +53,22 @@ constexpr StatusEntry kStatusTable[] = {
     {kBadCharset, "2C000", "Unsupported character set: %1"},
     {kBadArgument, "HY024", "An argument is not valid: %1"},
     {kFileInUse, "08X10", "The database file is already running under another name: %1"},
+    {kStatementNotFound, "26000", "The statement is not prepared: %1"},
+    {kCursorNotFound, "34000", "The cursor is not declared: %1"},
+    {kCursorNotOpen, "24000", "The cursor is not open: %1"},
+    {kCursorAlreadyOpen, "24X01", "The cursor is already open: %1"},
+    {kNoCurrentRow, "24X02", "The cursor stands on no row: %1"},
+    {kNotAQuery, "07005", "The statement returns no result set: %1"},
+    {kNotSupported, "0A000", "Not supported by this library: %1"},
+    {kConversionError, "22018", "The value cannot be converted: %1"},
+    {kValueOutOfRange, "22003", "The value is out of range: %1"},
+    {kValueTooLong, "22001", "The value is longer than the column allows: %1"},
+    {kBadHostType, "HY004", "The host variable has a type the library does not know: %1"},
+    {kVariableNotFound, "42X07", "The connection variable does not exist: %1"},
+    {kTooManyStatements, "HY014", "The connection holds too many prepared statements"},
+    {kNotEnoughHostVariables, "07001", "The descriptor area holds too few host variables: %1"},
+    {kProcedureNotFound, "42X08", "The procedure does not exist: %1"},
+    {kWrongType, "22X01", "The value does not have the type of the column: %1"},
 };
 
 } // namespace
@@ -77,8 +93,9 @@ std::string RenderStatus(int32_t code, const std::string& detail) {
   return text.replace(at, 2, detail);
 }
 
-SqlError::SqlError(int32_t code, std::string detail)
-    : std::runtime_error(RenderStatus(code, detail)), FCode(code), FDetail(std::move(detail)) {}
+SqlError::SqlError(int32_t code, std::string detail, int64_t rows)
+    : std::runtime_error(RenderStatus(code, detail)), FCode(code), FDetail(std::move(detail)),
+      FRows(rows) {}
 
 void WriteStatus(Tsqlca* sqlca, int32_t code, const std::string& detail, int32_t rows) {
   if (!sqlca)

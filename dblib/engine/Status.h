@@ -55,6 +55,22 @@ enum StatusCode : int32_t {
   kBadArgument = -1066,
   kOutOfMemory = -1053,
   kFileInUse = -816,
+  kStatementNotFound = -1070,
+  kCursorNotFound = -1071,
+  kCursorNotOpen = -1072,
+  kCursorAlreadyOpen = -1073,
+  kNoCurrentRow = -1074,
+  kNotAQuery = -1075,
+  kNotSupported = -1076,
+  kConversionError = -1077,
+  kValueOutOfRange = -1078,
+  kValueTooLong = -1079,
+  kBadHostType = -1080,
+  kVariableNotFound = -1081,
+  kTooManyStatements = -1082,
+  kNotEnoughHostVariables = -1083,
+  kProcedureNotFound = -1084,
+  kWrongType = -1085,
 };
 
 struct StatusEntry {
@@ -67,16 +83,19 @@ struct StatusEntry {
 const StatusEntry& LookupStatus(int32_t code);
 std::string RenderStatus(int32_t code, const std::string& detail);
 
-// Thrown inside the engine; the entry points turn it into the status of the area.
+// Thrown inside the engine; the entry points turn it into the status of the area. rows goes
+// to sqlerrd[2] (rows delivered before an error, the direction of a fetch that found no row).
 class SqlError : public std::runtime_error {
 public:
-  SqlError(int32_t code, std::string detail = {});
+  SqlError(int32_t code, std::string detail = {}, int64_t rows = 0);
   int32_t Code() const { return FCode; }
   const std::string& Detail() const { return FDetail; }
+  int64_t Rows() const { return FRows; }
 
 private:
   int32_t FCode;
   std::string FDetail;
+  int64_t FRows;
 };
 
 // Writes a complete status: code, detail (cut to fit sqlerrmc), sqlerrd[2], SQL state.

@@ -1,0 +1,34 @@
+#pragma once
+// The catalogue the sys tables show, kept in the database file beside the user's tables:
+// tables and views with their owners, their columns, and the procedures with their parameters
+// (empty until procedures are defined). The caller's handle must be in system mode.
+#include "dblib/engine/Database.h"
+#include "dblib/engine/Rewrite.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+
+namespace dblib {
+
+// Creates the catalogue tables a file lacks and lists the tables it does not list yet (owned
+// by the first DBA); reads only, when the catalogue is complete.
+void EnsureCatalogue(sqlite3* db);
+
+// After a definition changed: new tables and views are listed with this owner, dropped ones
+// leave the list, and the columns are listed afresh.
+void SyncCatalogue(sqlite3* db, int64_t owner);
+
+// Users and table owners as the rewrite asks for them.
+class CatalogueNames : public NameResolver {
+public:
+  CatalogueNames(sqlite3* db, HandleGuard& guard) : FDb(db), FGuard(guard) {}
+  std::optional<int64_t> UserId(const std::string& name) override;
+  std::optional<int64_t> TableCreator(const std::string& table) override;
+
+private:
+  sqlite3* FDb;
+  HandleGuard& FGuard;
+};
+
+} // namespace dblib

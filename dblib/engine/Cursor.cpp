@@ -1,0 +1,439 @@
+#include "dblib/engine/Cursor.h"
+
+#include "dblib/engine/Connection.h"
+#include "dblib/engine/Sqlite.h"
+#include "dblib/engine/Statement.h"
+#include "dblib/engine/Status.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace dblib {
+
+namespace {
+
+enum class Access { kRow, kDeleted, kBeyond };
+
+void Step(sqlite3_stmt* statement, bool& row) {
+  int rc = sqlite3_step(statement);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+    ThrowSqlite(sqlite3_db_handle(statement), rc);
+  row = rc == SQLITE_ROW;
+}
+
+// Rows of values, each value a tag byte and its bytes, one block for all.
+class RowStore {
+public:
+  explicit RowStore(int columns) : FColumns(columns) {}
+
+  void Append(sqlite3_stmt* statement) {
+    FRowStart.push_back(FData.size());
+    for (int c = 0; c < FColumns; ++c) {
+      ValueView v = ColumnValue(statement, c);
+      FData.push_back(static_cast<char>(v.type));
+      switch (v.type) {
+      case SQLITE_INTEGER:
+        Put(&v.integer, 8);
+        break;
+      case SQLITE_FLOAT:
+        Put(&v.real, 8);
+        break;
+      case SQLITE_TEXT:
+      case SQLITE_BLOB: {
+        uint64_t size = v.size;
+        Put(&size, 8);
+        Put(v.data, v.size);
+        break;
+      }
+      default:
+        break;
+      }
+    }
+  }
+  int64_t Rows() const { return static_cast<int64_t>(FRowStart.size()); }
+  void Row(int64_t row, std::vector<ValueView>& out) const {
+    out.resize(static_cast<size_t>(FColumns));
+    const char* p = FData.data() + FRowStart[static_cast<size_t>(row)];
+    for (auto& v : out) {
+      v = ValueView{};
+      v.type = *p++;
+      switch (v.type) {
+      case SQLITE_INTEGER:
+        std::memcpy(&v.integer, p, 8);
+        p += 8;
+        break;
+      case SQLITE_FLOAT:
+        std::memcpy(&v.real, p, 8);
+        p += 8;
+        break;
+      case SQLITE_TEXT:
+      case SQLITE_BLOB: {
+        uint64_t size;
+        std::memcpy(&size, p, 8);
+        v.data = p + 8;
+        v.size = size;
+        p += 8 + size;
+        break;
+      }
+      default:
+        break;
+      }
+    }
+  }
+
+private:
+  void Put(const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    FData.insert(FData.end(), p, p + size);
+  }
+  int FColumns;
+  std::vector<char> FData;
+  std::vector<size_t> FRowStart;
+};
+
+} // namespace
+
+class RowSource {
+public:
+  virtual ~RowSource() = default;
+  // The number of rows; -1 while it is not known.
+  virtual int64_t Count() = 0;
+  // Makes row (1-based) the current one.
+  virtual Access Seek(int64_t row) = 0;
+  // A value of the current row, valid until the next Seek.
+  virtual ValueView Value(int column) = 0;
+};
+
+namespace {
+
+class StoredRows : public RowSource {
+public:
+  StoredRows(sqlite3_stmt* statement, int columns) : FStore(columns) {
+    bool row;
+    for (Step(statement, row); row; Step(statement, row))
+      FStore.Append(statement);
+    sqlite3_reset(statement);
+  }
+  int64_t Count() override { return FStore.Rows(); }
+  Access Seek(int64_t row) override {
+    if (row < 1 || row > FStore.Rows())
+      return Access::kBeyond;
+    FStore.Row(row - 1, FCurrent);
+    return Access::kRow;
+  }
+  ValueView Value(int column) override { return FCurrent[static_cast<size_t>(column)]; }
+
+private:
+  RowStore FStore;
+  std::vector<ValueView> FCurrent;
+};
+
+// Row identities from the open; each row read again when it is fetched, outside any
+// snapshot (the statement is reset right after the read).
+class KeysetRows : public RowSource {
+public:
+  KeysetRows(sqlite3_stmt* keys, int keyColumn, StatementHandle row, int keyParameter)
+      : FRow(std::move(row)), FKeyParameter(keyParameter) {
+    bool found;
+    for (Step(keys, found); found; Step(keys, found))
+      FKeys.push_back(sqlite3_column_int64(keys, keyColumn));
+    sqlite3_reset(keys);
+  }
+  int64_t Count() override { return static_cast<int64_t>(FKeys.size()); }
+  Access Seek(int64_t row) override {
+    if (row < 1 || row > Count())
+      return Access::kBeyond;
+    sqlite3_stmt* s = FRow.get();
+    sqlite3_bind_int64(s, FKeyParameter, FKeys[static_cast<size_t>(row - 1)]);
+    bool found;
+    try {
+      Step(s, found);
+    } catch (...) {
+      sqlite3_reset(s);
+      throw;
+    }
+    if (found) {
+      int n = sqlite3_column_count(s);
+      FCurrent.resize(static_cast<size_t>(n));
+      for (int c = 0; c < n; ++c)
+        FCurrent[static_cast<size_t>(c)] = dblib::Value::From(ColumnValue(s, c));
+    }
+    sqlite3_reset(s);
+    return found ? Access::kRow : Access::kDeleted;
+  }
+  ValueView Value(int column) override { return FCurrent[static_cast<size_t>(column)].View(); }
+
+private:
+  std::vector<int64_t> FKeys;
+  StatementHandle FRow;
+  int FKeyParameter;
+  std::vector<dblib::Value> FCurrent;
+};
+
+class StreamRows : public RowSource {
+public:
+  StreamRows(StatementHandle statement, int columns)
+      : FStatement(std::move(statement)), FColumns(columns) {}
+  int64_t Count() override { return FCount; }
+  Access Seek(int64_t row) override {
+    if (row < 1 || (FCount >= 0 && row > FCount))
+      return Access::kBeyond;
+    sqlite3_stmt* s = FStatement.get();
+    if (row < FAt || (row == FAt && !FOnRow)) {
+      sqlite3_reset(s);
+      FAt = 0;
+    }
+    while (FAt < row) {
+      Step(s, FOnRow);
+      if (!FOnRow) {
+        FCount = FAt;
+        return Access::kBeyond;
+      }
+      ++FAt;
+    }
+    return Access::kRow;
+  }
+  ValueView Value(int column) override { return ColumnValue(FStatement.get(), column); }
+  // Between its first row and its end a stream holds a read snapshot.
+  bool Holding() const { return FOnRow; }
+  std::unique_ptr<RowSource> Store() {
+    sqlite3_reset(FStatement.get());
+    FOnRow = false;
+    return std::make_unique<StoredRows>(FStatement.get(), FColumns);
+  }
+
+private:
+  StatementHandle FStatement;
+  int FColumns;
+  int64_t FAt = 0, FCount = -1;
+  bool FOnRow = false;
+};
+
+// Whether a query reads one base table with row identities, without grouping or joining.
+bool KeysetPossible(Connection& connection, const Statement& statement,
+                    std::optional<SelectShape>& shape) {
+  shape = ShapeOfSelect(statement.Pieces().pieces);
+  if (!shape || shape->compound || shape->grouped || shape->distinct || shape->table.empty() ||
+      AggregatesRows(statement.Pieces().pieces, *shape))
+    return false;
+  return sqlite3_table_column_metadata(connection.Handle(), nullptr, shape->tableName.c_str(),
+                                       "rowid", nullptr, nullptr, nullptr, nullptr,
+                                       nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+Cursor::Cursor(std::string name, int16_t statement, uint32_t flags)
+    : FName(std::move(name)), FStatement(statement), FFlags(flags) {}
+
+Cursor::~Cursor() = default;
+
+void Cursor::RequireOpen() const {
+  if (!FSource)
+    throw SqlError(kCursorNotOpen, FName);
+}
+
+int64_t Cursor::Open(Connection& connection, Statement& statement, const Tsqlda* bind,
+                     uint32_t isolation, uint32_t flags) {
+  if (FSource)
+    throw SqlError(kCursorAlreadyOpen, FName);
+  if (!statement.IsQuery())
+    throw SqlError(kNotAQuery, FName);
+  if (flags == 0)
+    flags = FFlags;
+  std::vector<Value> values = statement.TakeValues(connection, bind);
+  if ((flags & kCursorIsolation) && isolation >= 2)
+    connection.BeginReadSnapshot();
+  else
+    connection.EnterTransaction(false);
+  bool readOnly = (flags & kCursorReadOnly) != 0;
+  bool insensitive = (flags & kCursorInsensitive) != 0;
+  int columns = static_cast<int>(statement.Outputs().size());
+  const auto& pieces = statement.Pieces().pieces;
+  std::optional<SelectShape> shape;
+  std::unique_ptr<RowSource> source;
+  if (!readOnly && !insensitive && KeysetPossible(connection, statement, shape)) {
+    std::string head = Join(pieces, 0, shape->fromBegin);
+    std::string keys =
+        head + ", " + shape->alias + ".rowid " + Join(pieces, shape->fromBegin, pieces.size());
+    int keyParameter = static_cast<int>(values.size()) + 1;
+    std::string row = head + " FROM " + shape->table + " AS " + shape->alias + " WHERE " +
+                      shape->alias + ".rowid = ?" + std::to_string(keyParameter);
+    StatementHandle keyStatement = statement.Open(connection, values, keys);
+    source = std::make_unique<KeysetRows>(keyStatement.get(), columns,
+                                          statement.Open(connection, values, row), keyParameter);
+  } else if (readOnly && (flags & kCursorNoScroll) && !insensitive &&
+             connection.GetOptions().Get("row_counts") == "OFF") {
+    source = std::make_unique<StreamRows>(statement.Open(connection, values), columns);
+  } else {
+    StatementHandle s = statement.Open(connection, values);
+    source = std::make_unique<StoredRows>(s.get(), columns);
+  }
+  if (!shape)
+    shape = ShapeOfSelect(pieces);
+  FColumns = statement.Outputs();
+  FDelivery.clear();
+  for (const auto& column : FColumns)
+    FDelivery.push_back(DeliveryOf(column.type));
+  FTable = shape && !shape->tableName.empty() ? shape->tableName : std::string();
+  if (FTable.empty() && !FColumns.empty() && FColumns[0].table.rfind("dbsys_", 0) != 0)
+    FTable = FColumns[0].table;
+  FSql = statement.Sql();
+  FValues = std::move(values);
+  FLibraryVersion = connection.LibraryVersion();
+  FPosition = 0;
+  FSource = std::move(source);
+  return std::max<int64_t>(FSource->Count(), 0);
+}
+
+void Cursor::Close() {
+  RequireOpen();
+  FSource.reset();
+  FValues.clear();
+  FPosition = 0;
+}
+
+void Cursor::Release() {
+  if (auto* stream = dynamic_cast<StreamRows*>(FSource.get()); stream && stream->Holding())
+    FSource = stream->Store();
+}
+
+void Cursor::DeliverRow(Tsqlda* area, int64_t index) {
+  size_t n = FColumns.size();
+  size_t first = static_cast<size_t>(index) * n;
+  size_t available = area->sqld > 0 ? static_cast<size_t>(area->sqld) : 0;
+  for (size_t j = 0; j < n && first + j < available; ++j)
+    Deliver(FSource->Value(static_cast<int>(j)), FDelivery[j], area->sqlvar[first + j]);
+}
+
+int64_t Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* area, int count,
+                      bool lock) {
+  RequireOpen();
+  if (op != 1 && op != 2)
+    throw SqlError(kBadArgument, "fetch operation " + std::to_string(op));
+  if (area) {
+    size_t n = std::max<size_t>(FColumns.size(), 1);
+    int fit = static_cast<int>(
+        std::max<size_t>(static_cast<size_t>(std::max<int>(area->sqld, 0)) / n, 1));
+    count = std::clamp(count, 1, fit);
+  } else {
+    count = 1;
+  }
+  int64_t target;
+  if (op == 1 && offset < 0) {
+    FSource->Seek(INT64_MAX);
+    target = FSource->Count() + 1 + offset;
+  } else {
+    int64_t base = op == 1 ? 0 : FPosition;
+    target = base + offset;
+  }
+  int64_t known = FSource->Count();
+  if (target < 1) {
+    FPosition = 0;
+    throw SqlError(kRowNotFound, {}, -1);
+  }
+  if (known >= 0 && target > known) {
+    FPosition = known + 1;
+    throw SqlError(kRowNotFound, {}, 1);
+  }
+  if (lock)
+    connection.EnterTransaction(true);
+  bool alone = op == 2 && offset == 0;
+  bool backward = offset < 0;
+  int64_t delivered = 0, row = target, last = 0;
+  while (delivered < count) {
+    Access access = FSource->Seek(row);
+    if (access == Access::kBeyond)
+      break;
+    if (access == Access::kDeleted) {
+      if (alone) {
+        FPosition = row;
+        throw SqlError(kRowNotFound);
+      }
+      if (delivered == 0 && backward) {
+        if (--row < 1) {
+          FPosition = 0;
+          throw SqlError(kRowNotFound, {}, -1);
+        }
+      } else {
+        ++row;
+      }
+      continue;
+    }
+    if (area) {
+      try {
+        DeliverRow(area, delivered);
+      } catch (const SqlError& e) {
+        FPosition = row;
+        throw SqlError(e.Code(), e.Detail(), delivered);
+      }
+    }
+    ++delivered;
+    last = row++;
+  }
+  if (delivered == 0) {
+    FPosition = FSource->Count() + 1;
+    throw SqlError(kRowNotFound, {}, 1);
+  }
+  // An engine of major version 6 stands after the last row a short array fetch delivered.
+  FPosition = FLibraryVersion == 6 && area && delivered < count ? last + 1 : last;
+  return delivered;
+}
+
+int32_t Cursor::GetData(int column, int64_t offset, Tsqlda* area) {
+  RequireOpen();
+  if (column < 1 || column > static_cast<int>(FColumns.size()))
+    throw SqlError(kBadArgument, "column " + std::to_string(column));
+  if (!area)
+    throw SqlError(kNilArgument, "descriptor area");
+  if (area->sqld < 1)
+    throw SqlError(kAreaTooSmall, "one variable is needed");
+  if (offset < 0)
+    throw SqlError(kBadArgument, "offset " + std::to_string(offset));
+  if (FPosition < 1 || FSource->Seek(FPosition) != Access::kRow)
+    throw SqlError(kNoCurrentRow, FName);
+  Tsqlvar& var = area->sqlvar[0];
+  int code = var.sqltype & 0x3fe;
+  size_t prefix = code == kTypeBinary || code == kTypeVarchar ? 2 : 0;
+  if (code != kTypeBinary && code != kTypeVarchar && code != kTypeString)
+    throw SqlError(kBadHostType, std::to_string(var.sqltype));
+  size_t room =
+      var.sqllen > static_cast<int>(prefix) ? static_cast<size_t>(var.sqllen) - prefix : 0;
+  size_t capacity = code == kTypeString ? (room > 0 ? room - 1 : 0) : room;
+  char* out = static_cast<char*>(var.sqldata);
+  ValueView value = FSource->Value(column - 1);
+  std::string text = TextOf(value, FDelivery[static_cast<size_t>(column - 1)].scale);
+  int32_t padTo = FDelivery[static_cast<size_t>(column - 1)].padTo;
+  if (value.type == SQLITE_TEXT && padTo > 0 && text.size() < static_cast<size_t>(padTo))
+    text.resize(static_cast<size_t>(padTo), ' ');
+  size_t from = std::min<size_t>(static_cast<size_t>(offset), text.size());
+  size_t n = std::min(capacity, text.size() - from);
+  if (out && (prefix == 0 ? var.sqllen >= 1 : var.sqllen >= 2)) {
+    if (prefix) {
+      uint16_t length = static_cast<uint16_t>(n);
+      std::memcpy(out, &length, 2);
+    }
+    std::memcpy(out + prefix, text.data() + from, n);
+    if (!prefix)
+      out[n] = 0;
+  }
+  if (var.sqlind)
+    *var.sqlind = value.type == SQLITE_NULL ? -1 : 0;
+  return from + n < text.size() ? kMoreData : kOk;
+}
+
+std::string Cursor::Explain(Connection& connection) const {
+  RequireOpen();
+  StatementHandle plan = PrepareOne(connection.Handle(), "EXPLAIN QUERY PLAN " + FSql);
+  std::string text;
+  bool row;
+  for (Step(plan.get(), row); row; Step(plan.get(), row)) {
+    const unsigned char* detail = sqlite3_column_text(plan.get(), 3);
+    text += (text.empty() ? "" : "; ") +
+            std::string(detail ? reinterpret_cast<const char*>(detail) : "");
+  }
+  return text;
+}
+
+} // namespace dblib

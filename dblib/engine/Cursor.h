@@ -1,0 +1,79 @@
+#pragma once
+// A named cursor of a connection over a prepared query. The open chooses one of three kinds:
+// - keyset: an updatable cursor over one base table keeps its rows' identities from the open
+//   and reads each row's current values when it fetches it; a row deleted since the open is
+//   skipped by array fetches and answers 100 to a fetch of it alone;
+// - stored: every other cursor keeps its rows' values from the open in a compact row store;
+// - stream: a forward-only read-only cursor with row_counts off steps SQLite without keeping
+//   rows; a move backwards runs the query again, and a write of the connection stores the rows
+//   first so that no old read snapshot stays open.
+// Positions: 0 before the first row, 1 to N on a row, N + 1 after the last.
+#include "dblib/client/SqlRecords.h"
+#include "dblib/engine/Inference.h"
+#include "dblib/engine/Values.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dblib {
+
+class Connection;
+class Statement;
+
+// Declaration flags.
+constexpr uint32_t kCursorReadOnly = 0x2;
+constexpr uint32_t kCursorNoScroll = 0x4;
+constexpr uint32_t kCursorIsolation = 0x40;
+constexpr uint32_t kCursorInsensitive = 0x400;
+
+class RowSource;
+
+class Cursor {
+public:
+  Cursor(std::string name, int16_t statement, uint32_t flags);
+  ~Cursor();
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+
+  const std::string& Name() const { return FName; }
+  int16_t StatementNumber() const { return FStatement; }
+  bool IsOpen() const { return FSource != nullptr; }
+
+  // Opens over the statement with the bind area's host values; the row count (0 for a stream,
+  // which does not know it). flags 0: those of the declaration.
+  int64_t Open(Connection& connection, Statement& statement, const Tsqlda* bind, uint32_t isolation,
+               uint32_t flags);
+  void Close();
+  // Moves by op (1 absolute, 2 relative) and offset and delivers up to count rows into the
+  // area (none when it is nil): the rows delivered. SqlError(kRowNotFound) with the direction
+  // (-1 before the first row, +1 after the last) when there is no row there.
+  int64_t Fetch(Connection& connection, int op, int32_t offset, Tsqlda* area, int count, bool lock);
+  // The piece of the current row's column (1-based) from byte offset into the area's variable:
+  // kMoreData while more follows, kOk with the last piece.
+  int32_t GetData(int column, int64_t offset, Tsqlda* area);
+  std::string Explain(Connection& connection) const;
+  const std::vector<ResultColumn>& Columns() const { return FColumns; }
+  // The base table the cursor reads; empty when there is none.
+  const std::string& TableName() const { return FTable; }
+  // A stream in the middle of its rows stores them, so that it holds no read snapshot.
+  void Release();
+
+private:
+  void RequireOpen() const;
+  void DeliverRow(Tsqlda* area, int64_t index);
+
+  std::string FName;
+  int16_t FStatement;
+  uint32_t FFlags;
+  std::unique_ptr<RowSource> FSource;
+  std::vector<Value> FValues; // the parameters' values, taken at the open
+  std::vector<ResultColumn> FColumns;
+  std::vector<ColumnDelivery> FDelivery;
+  std::string FSql, FTable;
+  int64_t FPosition = 0;
+  int FLibraryVersion = 0;
+};
+
+} // namespace dblib

@@ -1,0 +1,336 @@
+#include "dblib/engine/Statement.h"
+
+#include "dblib/engine/Catalogue.h"
+#include "dblib/engine/Connection.h"
+#include "dblib/engine/SqlFront.h"
+#include "dblib/engine/Status.h"
+#include "dblib/engine/Workspace.h"
+
+#include <algorithm>
+
+namespace dblib {
+
+namespace {
+
+constexpr int kMostVariableReferences = 64;
+
+// Resets a statement whatever happens, so that it holds no read snapshot afterwards.
+struct ResetGuard {
+  sqlite3_stmt* statement;
+  ~ResetGuard() { sqlite3_reset(statement); }
+};
+
+void BindVariables(Connection& connection, sqlite3_stmt* statement, int first,
+                   const std::vector<std::string>& names) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    const Value* value = connection.GetWorkspace().VariableValue(names[i]);
+    if (!value)
+      throw SqlError(kVariableNotFound, names[i]);
+    BindValue(statement, first + static_cast<int>(i), value->View());
+  }
+}
+
+// "name", unqualified, not a function: a reference to a connection variable of that name.
+void ReplaceName(std::vector<Piece>& pieces, const std::string& name, int parameter) {
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    Piece& p = pieces[i];
+    bool qualified = (i > 0 && pieces[i - 1].IsSymbol(".")) ||
+                     (i + 1 < pieces.size() && pieces[i + 1].IsSymbol("."));
+    bool call = i + 1 < pieces.size() && pieces[i + 1].IsSymbol("(");
+    if (p.IsName() && EqualNoCase(p.value, name) && !qualified && !call) {
+      p.kind = Token::HostVariable;
+      p.text = "?" + std::to_string(parameter);
+    }
+  }
+}
+
+bool IsDefinition(const std::vector<Token>& tokens) {
+  return !tokens.empty() &&
+         (tokens[0].Is("CREATE") || tokens[0].Is("DROP") || tokens[0].Is("ALTER"));
+}
+
+} // namespace
+
+std::unique_ptr<Statement> Statement::Prepare(Connection& connection, const std::string& text) {
+  std::unique_ptr<Statement> statement(new Statement);
+  statement->FText = text;
+  std::vector<Token> tokens = StatementTokens(text);
+  if (tokens.empty())
+    throw SqlError(kSyntaxError, "the statement is empty");
+  if (tokens[0].Is("CALL") ||
+      (tokens.size() > 2 && tokens[1].text == "=" && tokens[2].Is("CALL"))) {
+    size_t at = tokens[0].Is("CALL") ? 1 : 3;
+    std::string name;
+    for (; at < tokens.size() && tokens[at].text != "("; ++at)
+      name += tokens[at].text;
+    throw SqlError(kProcedureNotFound, name);
+  }
+  switch (ClassifyStatement(tokens)) {
+  case EngineStatement::kSetVariable:
+    statement->PrepareSetVariable(connection, tokens);
+    break;
+  case EngineStatement::kOther:
+    if (std::any_of(tokens.begin(), tokens.end(),
+                    [](const Token& t) { return t.kind == Token::HostVariable; }))
+      throw SqlError(kHostVariablesNotAllowed);
+    statement->FKind = kEngine;
+    break;
+  case EngineStatement::kNone:
+    if (connection.IsUtility())
+      throw SqlError(kNotInUtility);
+    statement->PrepareSql(connection, tokens);
+    break;
+  }
+  return statement;
+}
+
+std::vector<Value> Statement::Evaluate(Connection& connection, const std::string& query) {
+  Statement statement;
+  statement.FText = query;
+  statement.PrepareSql(connection, StatementTokens(query));
+  statement.BindInputs(connection, nullptr);
+  sqlite3_stmt* s = statement.FStatement.get();
+  connection.EnterTransaction(false);
+  std::vector<Value> row;
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW)
+    for (int i = 0; i < sqlite3_column_count(s); ++i)
+      row.push_back(Value::From(ColumnValue(s, i)));
+  else if (rc != SQLITE_DONE)
+    ThrowSqlite(connection.Handle(), rc);
+  return row;
+}
+
+void Statement::PrepareSql(Connection& connection, const std::vector<Token>& tokens) {
+  CatalogueNames names(connection.Handle(), connection.Guard());
+  FRewritten = Rewrite(FText, tokens, names);
+  FDefinition = IsDefinition(tokens);
+  const UserRecord& user = connection.User();
+  if (FRewritten.createdOwner && *FRewritten.createdOwner != user.id && !user.dba)
+    throw SqlError(kPermissionDenied, "only a DBA creates tables for other users");
+  CompileRewritten(connection);
+  sqlite3_stmt* s = FStatement.get();
+  if (sqlite3_column_count(s) > 0) {
+    FQuery = sqlite3_stmt_readonly(s) != 0;
+    FOutputs = DescribeResult(connection.Handle(), s, FText, FRewritten);
+  }
+}
+
+void Statement::PrepareSetVariable(Connection& connection, const std::vector<Token>& tokens) {
+  FKind = kSetVariable;
+  if (tokens.size() < 4 || tokens[2].text != "=")
+    throw SqlError(kSyntaxError, "SET name = expression expected");
+  FTarget = tokens[1].text;
+  if (!connection.GetWorkspace().FindVariable(FTarget))
+    throw SqlError(kVariableNotFound, FTarget);
+  // The operands of "||" become the columns of one query and are joined byte for byte.
+  std::string select = "SELECT " + FText.substr(tokens[3].begin);
+  CatalogueNames names(connection.Handle(), connection.Guard());
+  FRewritten = Rewrite(select, StatementTokens(select), names);
+  auto& p = FRewritten.pieces;
+  int depth = 0;
+  for (size_t i = 1; i + 1 < p.size(); ++i) {
+    depth += p[i].IsSymbol("(") ? 1 : (p[i].IsSymbol(")") ? -1 : 0);
+    if (depth == 0 && p[i].IsSymbol("|") && p[i + 1].IsSymbol("|") && p[i + 1].joined) {
+      p[i] = {Token::Symbol, ",", ",", p[i].begin, p[i + 1].end};
+      p.erase(p.begin() + static_cast<long>(i) + 1);
+    }
+  }
+  if (p.size() > 3 && p[1].IsName() && EqualNoCase(p[1].value, FTarget) && p[2].IsSymbol(",")) {
+    FAppend = true;
+    p.erase(p.begin() + 1, p.begin() + 3);
+  }
+  CompileRewritten(connection);
+}
+
+void Statement::CompileRewritten(Connection& connection) {
+  sqlite3* db = connection.Handle();
+  FSql = FRewritten.Sql();
+  for (int attempt = 0;; ++attempt) {
+    try {
+      FStatement = PrepareOne(db, FSql);
+      break;
+    } catch (const SqlError& e) {
+      // A name that is no column may be a connection variable.
+      if (e.Code() != kColumnNotFound || attempt >= kMostVariableReferences ||
+          !connection.GetWorkspace().FindVariable(e.Detail()))
+        throw;
+      FVariableParameters.push_back(e.Detail());
+      ReplaceName(FRewritten.pieces, e.Detail(),
+                  static_cast<int>(FRewritten.hostVariables.size() + FVariableParameters.size()));
+      FSql = FRewritten.Sql();
+    }
+  }
+  std::vector<SqlType> types = HostVariableTypes(db, FRewritten);
+  for (size_t i = 0; i < FRewritten.hostVariables.size(); ++i)
+    FInputs.push_back({FRewritten.hostVariables[i], types[i]});
+  FScratch.resize(FInputs.size());
+}
+
+void Statement::CheckInputArea(const Tsqlda* input) const {
+  if (FInputs.empty())
+    return;
+  if (!input)
+    throw SqlError(kNotEnoughHostVariables, "no area for " + std::to_string(FInputs.size()));
+  if (input->sqld < static_cast<int>(FInputs.size()))
+    throw SqlError(kNotEnoughHostVariables,
+                   std::to_string(input->sqld) + " for " + std::to_string(FInputs.size()));
+}
+
+void Statement::BindInputs(Connection& connection, const Tsqlda* input) {
+  CheckInputArea(input);
+  sqlite3_stmt* s = FStatement.get();
+  VariableFinder finder = connection.GetWorkspace().Finder();
+  for (size_t i = 0; i < FInputs.size(); ++i)
+    BindValue(s, static_cast<int>(i) + 1,
+              ReadHost(input->sqlvar[i], FInputs[i].type, FScratch[i], finder));
+  BindVariables(connection, s, static_cast<int>(FInputs.size()) + 1, FVariableParameters);
+}
+
+int64_t Statement::Execute(Connection& connection, const Tsqlda* input, Tsqlda* output) {
+  switch (FKind) {
+  case kEngine:
+    return RunEngineStatement(connection, FText);
+  case kSetVariable:
+    BindInputs(connection, input);
+    return ExecuteSetVariable(connection);
+  case kSql:
+    break;
+  }
+  BindInputs(connection, input);
+  return ExecuteSql(connection, output);
+}
+
+int64_t Statement::RunToEnd(Connection& connection) {
+  if (FKind != kSql || !FQuery)
+    return Execute(connection, nullptr, nullptr);
+  BindInputs(connection, nullptr);
+  sqlite3_stmt* s = FStatement.get();
+  ResetGuard reset{s};
+  connection.EnterTransaction(false);
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE)
+    ThrowSqlite(connection.Handle(), rc);
+  return 0;
+}
+
+int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
+  sqlite3* db = connection.Handle();
+  sqlite3_stmt* s = FStatement.get();
+  ResetGuard reset{s};
+  connection.EnterTransaction(sqlite3_stmt_readonly(s) == 0);
+  auto deliverRow = [&] {
+    int n = std::min<int>(sqlite3_column_count(s), output ? output->sqld : 0);
+    for (int j = 0; j < n; ++j)
+      Deliver(ColumnValue(s, j), DeliveryOf(FOutputs[static_cast<size_t>(j)].type),
+              output->sqlvar[j]);
+  };
+  if (FQuery) {
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE)
+      throw SqlError(kRowNotFound);
+    if (rc != SQLITE_ROW)
+      ThrowSqlite(db, rc);
+    deliverRow();
+    return 1;
+  }
+  int64_t before = sqlite3_total_changes64(db);
+  bool first = true;
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    if (first)
+      deliverRow();
+    first = false;
+  }
+  if (rc != SQLITE_DONE)
+    ThrowSqlite(db, rc);
+  int64_t rows = sqlite3_total_changes64(db) != before ? sqlite3_changes64(db) : 0;
+  if (FDefinition) {
+    SystemMode system(connection.Guard());
+    SyncCatalogue(db, FRewritten.createdOwner.value_or(connection.User().id));
+  }
+  return rows;
+}
+
+int64_t Statement::ExecuteSetVariable(Connection& connection) {
+  Value* target = connection.GetWorkspace().FindVariable(FTarget);
+  if (!target)
+    throw SqlError(kVariableNotFound, FTarget);
+  sqlite3_stmt* s = FStatement.get();
+  ResetGuard reset{s};
+  int rc = sqlite3_step(s);
+  if (rc != SQLITE_ROW)
+    ThrowSqlite(connection.Handle(), rc);
+  int n = sqlite3_column_count(s);
+  SqlType type = connection.GetWorkspace().VariableType(FTarget);
+  int storedType = type.IsBinary() ? SQLITE_BLOB : SQLITE_TEXT;
+  if (!FAppend && n == 1) {
+    ValueView value = ColumnValue(s, 0);
+    *target = Value::From(value);
+    if (value.type != SQLITE_NULL && (type.IsBinary() || type.IsText())) {
+      target->bytes = TextOf(value);
+      target->type = storedType;
+    }
+    return 0;
+  }
+  // A NULL operand adds nothing; only when every operand is NULL is the result NULL. The
+  // value appended to is extended in place.
+  bool any = FAppend && target->type != SQLITE_NULL;
+  std::string bytes;
+  bool inPlace = any && (target->type == SQLITE_TEXT || target->type == SQLITE_BLOB);
+  if (inPlace)
+    bytes.swap(target->bytes);
+  else if (any)
+    bytes = TextOf(target->View());
+  size_t original = bytes.size();
+  try {
+    for (int j = 0; j < n; ++j) {
+      ValueView value = ColumnValue(s, j);
+      if (value.type == SQLITE_NULL)
+        continue;
+      any = true;
+      if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB)
+        bytes.append(value.data ? value.data : "", value.size);
+      else
+        bytes += TextOf(value);
+    }
+  } catch (...) {
+    if (inPlace) {
+      bytes.resize(original);
+      target->bytes.swap(bytes);
+    }
+    throw;
+  }
+  target->bytes = std::move(bytes);
+  target->type = any ? storedType : SQLITE_NULL;
+  return 0;
+}
+
+std::vector<Value> Statement::TakeValues(Connection& connection, const Tsqlda* input) const {
+  CheckInputArea(input);
+  std::vector<Value> values;
+  std::string scratch;
+  Workspace& workspace = connection.GetWorkspace();
+  VariableFinder finder = workspace.Finder();
+  for (size_t i = 0; i < FInputs.size(); ++i)
+    values.push_back(Value::From(ReadHost(input->sqlvar[i], FInputs[i].type, scratch, finder)));
+  for (const auto& name : FVariableParameters) {
+    const Value* value = workspace.VariableValue(name);
+    if (!value)
+      throw SqlError(kVariableNotFound, name);
+    values.push_back(*value);
+  }
+  return values;
+}
+
+StatementHandle Statement::Open(Connection& connection, const std::vector<Value>& values,
+                                const std::string& sql) const {
+  StatementHandle s = PrepareOne(connection.Handle(), sql.empty() ? FSql : sql);
+  for (size_t i = 0; i < values.size(); ++i)
+    BindValue(s.get(), static_cast<int>(i) + 1, values[i].View());
+  return s;
+}
+
+} // namespace dblib

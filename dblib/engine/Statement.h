@@ -1,0 +1,89 @@
+#pragma once
+// A prepared statement of a connection: its text rewritten for SQLite, the SQLite statement,
+// the description of its host variables and result columns, and its execution with the host
+// values of a descriptor area. Statements the engine runs itself (options, messages, users,
+// connection variables) keep their text and run at execution; "set v = ..." of a connection
+// variable evaluates its operands through SQLite and concatenates them byte for byte.
+#include "dblib/client/SqlRecords.h"
+#include "dblib/engine/Inference.h"
+#include "dblib/engine/Rewrite.h"
+#include "dblib/engine/Sqlite.h"
+#include "dblib/engine/Values.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dblib {
+
+class Connection;
+
+struct HostParameter {
+  std::string name; // empty for "?"
+  SqlType type;     // the type of the column it stands for; code 0 when unknown
+};
+
+class Statement {
+public:
+  enum Kind { kSql, kSetVariable, kEngine };
+
+  // SqlError for text the engine does not accept, with the code of the failure.
+  static std::unique_ptr<Statement> Prepare(Connection& connection, const std::string& text);
+
+  // The first row of a query without host variables (on any connection, the utility
+  // database's too); empty without a row.
+  static std::vector<Value> Evaluate(Connection& connection, const std::string& query);
+
+  Kind GetKind() const { return FKind; }
+  const std::string& Text() const { return FText; }
+  const std::vector<HostParameter>& Inputs() const { return FInputs; }
+  const std::vector<ResultColumn>& Outputs() const { return FOutputs; }
+  bool IsQuery() const { return FQuery; }
+  const Rewritten& Pieces() const { return FRewritten; }
+  const std::string& Sql() const { return FSql; }
+  // Host variables and the connection variables the text reads, in parameter order.
+  int ParameterCount() const {
+    return static_cast<int>(FInputs.size() + FVariableParameters.size());
+  }
+
+  // Runs the statement with the input area's host values. A query delivers its first row into
+  // the output area (1; SqlError(kRowNotFound) without a row); other statements answer the rows
+  // they changed.
+  int64_t Execute(Connection& connection, const Tsqlda* input, Tsqlda* output);
+  // Runs a statement without host variables; a query's rows are read to the end and dropped.
+  int64_t RunToEnd(Connection& connection);
+
+  // The values of the statement's parameters taken now: the input area's host values, then
+  // the connection variables the text reads.
+  std::vector<Value> TakeValues(Connection& connection, const Tsqlda* input) const;
+  // A SQLite statement of the cursor's own (the statement's text, or sql) with values bound;
+  // the values must outlive it.
+  StatementHandle Open(Connection& connection, const std::vector<Value>& values,
+                       const std::string& sql = {}) const;
+
+private:
+  Statement() = default;
+  void PrepareSql(Connection& connection, const std::vector<Token>& tokens);
+  void PrepareSetVariable(Connection& connection, const std::vector<Token>& tokens);
+  void CompileRewritten(Connection& connection);
+  void CheckInputArea(const Tsqlda* input) const;
+  void BindInputs(Connection& connection, const Tsqlda* input);
+  int64_t ExecuteSql(Connection& connection, Tsqlda* output);
+  int64_t ExecuteSetVariable(Connection& connection);
+
+  Kind FKind = kSql;
+  std::string FText;
+  Rewritten FRewritten;
+  std::string FSql;
+  StatementHandle FStatement;
+  std::vector<HostParameter> FInputs;
+  std::vector<ResultColumn> FOutputs;
+  std::vector<std::string> FVariableParameters;
+  std::vector<std::string> FScratch;
+  bool FQuery = false;
+  bool FDefinition = false;
+  std::string FTarget;  // the variable a SET assigns
+  bool FAppend = false; // "set v = v || ...": the operands after v are appended to it
+};
+
+} // namespace dblib
