@@ -7,6 +7,7 @@
 #include "platform/rtl/Types.h"
 
 #include <functional>
+#include <vector>
 
 namespace orv {
 
@@ -185,6 +186,7 @@ using TAsaOptionProc6 = void DBLIB_STDCALL(Tsqlca*, Tminfo*, unsigned, unsigned,
 
 class TAsaSQL;
 class TAsaSession;
+class TAsaStatementPool;
 
 // Brackets a driver operation that goes on using its own buffers after its status checks.
 // When a check inside finds the connection gone, the session's close (which unprepares every
@@ -208,6 +210,8 @@ class TAsaSession : public TOrvaneSession {
   static TAsaSession* Create(vcl::TComponent* AOwner) {
     return vcl::Construct(new TAsaSession(AOwner));
   }
+  // Disconnects and releases the library first, then frees the statement pool.
+  void Destroy() override;
 
   // Services on the communication area in use.
   // Never raises for a database error.
@@ -386,6 +390,7 @@ protected:
   void* FServerMessageProc = nullptr;
   void* FConnDroppedProc = nullptr;
   void* FDebugMessageProc = nullptr;
+  TAsaStatementPool* FStatementPool = nullptr;
 
 private:
   bool IsLoading() const { return ComponentState().Contains(vcl::csLoading); }
@@ -425,6 +430,313 @@ private:
 
   friend class TAsaSessionOperation;
   friend class TAsaSQL;
+  friend class TAsaBlobStream;
+  friend class TAsaStatementPool;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Statement pool
+
+// One statement number of a connection, taken while a prepared statement uses it.
+class TAsaStatement : public vcl::TObject {
+  VCL_CLASS(TAsaStatement, vcl::TObject)
+
+  static TAsaStatement* Create(vcl::Integer AStatement) {
+    return vcl::Construct(new TAsaStatement(AStatement));
+  }
+
+  vcl::Integer Statement() const { return FStatement; }
+  bool Taken() const { return FTaken; }
+
+protected:
+  explicit TAsaStatement(vcl::Integer AStatement) : FStatement(AStatement) {}
+
+  vcl::Integer FStatement;
+  bool FTaken = true;
+
+  friend class TAsaStatementPool;
+};
+
+// The statement numbers a connection has handed out, in the order they were added, each
+// taken or free, so that a prepare can reuse a number an earlier statement left behind.
+// Numbers are kept from library version 6 on; below it the pool stays empty.
+class TAsaStatementPool : public vcl::TObject {
+  VCL_CLASS(TAsaStatementPool, vcl::TObject)
+
+  static TAsaStatementPool* Create(TAsaSession* AOwner, vcl::Integer InitMaxStatements) {
+    return vcl::Construct(new TAsaStatementPool(AOwner, InitMaxStatements));
+  }
+  void Destroy() override;
+
+protected:
+  TAsaStatementPool(TAsaSession* AOwner, vcl::Integer InitMaxStatements);
+
+  // Frees the entries, last first.
+  void Clear();
+  // The first entry of that number; nil when none.
+  TAsaStatement* Find(vcl::Integer Statement) const;
+  // The first free number, 0 when there is none; reserves nothing.
+  vcl::Integer Next() const;
+  // Marks the number taken, adding it from library version 6 on when it is new.
+  void Use(vcl::Integer Statement);
+  // Marks the number free; an unknown number is ignored.
+  void Drop(vcl::Integer Statement);
+
+  TAsaSession* FOwner;
+  std::vector<TAsaStatement*> FItems;
+
+  friend class TAsaSession;
+  friend class TAsaSQL;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Cursor
+
+enum TAsaCursorType : uint8_t {
+  actDefault,
+  actDynamicScroll,
+  actFixedScroll,
+  actInsensitive,
+  actNoScroll,
+  actUnique,
+};
+
+const vcl::TEnumInfo& TAsaCursorTypeInfo();
+
+// Variable Index of a descriptor area.
+inline Tsqlvar& AsaSqlVar(Tsqlda* Area, vcl::Integer Index) {
+  return reinterpret_cast<Tsqlvar*>(reinterpret_cast<vcl::Byte*>(Area) +
+                                    offsetof(Tsqlda, sqlvar))[Index];
+}
+
+// The cursor-side entry points, by shape, in their form from library version 7; below 7 the
+// module record follows the area. dbpp_prepare is called below version 7 only and is given in
+// that form; the prepare-describe form of version 12 and above takes one more argument.
+using TAsaPrepareProc = void DBLIB_STDCALL(Tsqlca*, Tminfo*, char*, const char*, vcl::SmallInt*,
+                                           char*, Tsqlda*, unsigned);
+using TAsaPrepareDescribeProc = void DBLIB_STDCALL(Tsqlca*, char*, const char*, vcl::SmallInt*,
+                                                   char*, Tsqlda*, Tsqlda*, unsigned, unsigned);
+using TAsaPrepareDescribe12Proc = void DBLIB_STDCALL(Tsqlca*, char*, const char*, vcl::SmallInt*,
+                                                     char*, Tsqlda*, Tsqlda*, unsigned, unsigned,
+                                                     unsigned);
+using TAsaDropStmtProc = void DBLIB_STDCALL(Tsqlca*, char*, const char*, vcl::SmallInt*);
+using TAsaExecuteIntoProc = void DBLIB_STDCALL(Tsqlca*, char*, const char*, vcl::SmallInt*, Tsqlda*,
+                                               Tsqlda*);
+using TAsaExecuteImmProc = void DBLIB_STDCALL(Tsqlca*, char*, unsigned);
+using TAsaDescribeProc = void DBLIB_STDCALL(Tsqlca*, char*, const char*, vcl::SmallInt*, Tsqlda*,
+                                            unsigned);
+using TAsaDescribeCursorProc = void DBLIB_STDCALL(Tsqlca*, char*, Tsqlda*, unsigned);
+using TAsaDescribeNamesProc = void DBLIB_STDCALL(Tsqlca*, char*, const char*, vcl::SmallInt*, char*,
+                                                 Tsqlda*, unsigned, unsigned);
+using TAsaDeclareProc = void DBLIB_STDCALL(Tsqlca*, char*, char*, const char*, vcl::SmallInt*,
+                                           unsigned);
+using TAsaOpenProc = void DBLIB_STDCALL(Tsqlca*, char*, char*, const char*, vcl::SmallInt*, Tsqlda*,
+                                        unsigned, unsigned, unsigned);
+using TAsaExplainProc = void DBLIB_STDCALL(Tsqlca*, char*, unsigned, Tsqlda*);
+using TAsaFetchProc = void DBLIB_STDCALL(Tsqlca*, char*, unsigned, vcl::Integer, Tsqlda*, unsigned,
+                                         unsigned);
+using TAsaFetchArrayProc = void DBLIB_STDCALL(Tsqlca*, char*, unsigned, vcl::Integer, Tsqlda*,
+                                              unsigned, unsigned, unsigned);
+using TAsaGetDataProc = void DBLIB_STDCALL(Tsqlca*, char*, unsigned, vcl::Integer, Tsqlda*,
+                                           unsigned);
+using TAsaPutIntoProc = void DBLIB_STDCALL(Tsqlca*, char*, Tsqlda*, Tsqlda*);
+using TAsaUpdateProc = void DBLIB_STDCALL(Tsqlca*, char*, Tsqlda*);
+using TAsaDeleteProc = void DBLIB_STDCALL(Tsqlca*, char*, char*, char*);
+using TAsaCursorProc = void DBLIB_STDCALL(Tsqlca*, char*);
+using TAsaFillSqldaProc = Tsqlda* DBLIB_STDCALL(Tsqlda*);
+
+// The cursor's declaration flags.
+constexpr unsigned AsaCursorReadOnly = 0x2;
+constexpr unsigned AsaCursorNoScroll = 0x4;
+constexpr unsigned AsaCursorIsolation = 0x40;
+constexpr unsigned AsaCursorFixedScroll = 0x80;
+constexpr unsigned AsaCursorInsensitive = 0x400;
+constexpr unsigned AsaCursorUnique = 0x800;
+constexpr unsigned AsaCursorUpdatable = 0x1000;
+
+class TAsaBlobStream;
+
+// One statement of a SQL Anywhere session: a query with its named cursor and fetch window, and
+// an executable statement with input and output host variables.
+class TAsaSQL : public TOrvaneSQL {
+  VCL_CLASS(TAsaSQL, TOrvaneSQL)
+
+  static TAsaSQL* Create(vcl::TComponent* AOwner) { return vcl::Construct(new TAsaSQL(AOwner)); }
+
+  // Driver slots that applications and datasets call.
+  bool GetStillInProc() override;
+  vcl::Variant GetFieldData(vcl::Byte* Buffer, vcl::Integer Offset, vcl::Integer Size,
+                            TOrvaneFieldTypes DataType, TOrvaneBlobStream* Blob) override;
+  void PutFieldData(vcl::Byte* Buffer, vcl::Integer Offset, vcl::Integer Size,
+                    TOrvaneFieldTypes DataType, const vcl::Variant& Value,
+                    TOrvaneBlobStream* Blob) override;
+  bool First() override;
+  bool Last() override;
+  bool Next() override;
+  bool Curr() override;
+  bool Prev() override;
+  bool GetNullIndicator(vcl::Byte* ABuffer, vcl::Integer FieldNo) override;
+  void PutNullIndicator(vcl::Byte* ABuffer, vcl::Integer FieldNo, bool IsNull) override;
+  bool GetBlobTruncIndicator(vcl::Byte* ABuffer, vcl::Integer FieldNo) override;
+  // Whether the stream's column of the current row was cut in the row buffer (or is always
+  // read through its stream).
+  bool IsBlobTruncated(TOrvaneBlobStream* Blob);
+
+  // Published settings; a change takes effect at the next open.
+  TAsaCursorType CursorType() const { return FCursorType; }
+  void SetCursorType(TAsaCursorType Value);
+  TAsaTransIsolation TransIsolation() const { return FTransIsolation; }
+  void SetTransIsolation(TAsaTransIsolation Value);
+  const vcl::String& CursorName() const { return FCursorName; }
+
+protected:
+  explicit TAsaSQL(vcl::TComponent* AOwner);
+
+  // Driver operations.
+  void InternalLoadLibraryProcs() override;
+  void InternalInitFieldDef(TOrvaneFieldDefs* Defs, bool Unique, vcl::Integer Index,
+                            vcl::Pointer& Sqlda, vcl::Integer LongLen) override;
+  bool InternalPrepare(const vcl::String& SQL) override;
+  bool InternalPrepareOpen(const vcl::String& SQL) override;
+  bool InternalDescribePrepare() override;
+  bool InternalBindOpenVariables(vcl::TStrings* BlobVars) override;
+  bool InternalIsUniDirectional() override;
+  bool InternalOpen(bool ReadOnly, vcl::TStrings* BlobVars) override;
+  bool InternalDescribeOpen(bool ReadOnly) override;
+  void InternalClose() override;
+  void InternalUnprepareOpen() override;
+  bool InternalPrepareExecute(const vcl::String& SQL) override;
+  bool InternalBindExecVariables(vcl::TStrings* BlobVars) override;
+  bool InternalExecute(vcl::TStrings* BlobVars) override;
+  void InternalUnprepareExecute() override;
+  vcl::Integer InternalGetVariableLength(TOrvaneFieldTypes DataType) override;
+  vcl::Integer InternalGetVariableExtType(TOrvaneFieldTypes& DataType) override;
+  bool InternalBindVariables(vcl::SmallInt& Stmt, TOrvaneVariableDefs* Defs, vcl::Pointer& Sqlda,
+                             vcl::TStrings* BlobVars) override;
+  bool InternalBindOutVariables(vcl::SmallInt& Stmt, TOrvaneVariableDefs* Defs, vcl::Pointer& Sqlda,
+                                vcl::TStrings* BlobVars) override;
+  bool InternalFetchFirst() override;
+  bool InternalFetchNext() override;
+  bool InternalMoveToFirst() override;
+  bool InternalMoveToLast() override;
+  bool InternalMoveTo(vcl::Integer ARowPos) override;
+  TOrvaneBlobStream* InternalCreateBlobStream(const vcl::String& FieldName) override;
+
+  // Shared by the cursor's operations.
+  void InternalDropStatement(vcl::SmallInt& Stmt);
+  void InternalAutoCommit();
+  bool InternalLocalExecute(const vcl::String& SQL, const vcl::Variant& Values);
+  bool InternalCreateBlobVariable(const vcl::String& Name, const char* Data, vcl::Integer Length,
+                                  vcl::TStrings* BlobVars);
+  void InternalDropBlobVariables(vcl::TStrings* BlobVars);
+  void ConvertFetchedBuffers();
+  void TrimFetchBuffer();
+
+  // The linked session; ORV_ERR_SESS_NIL without one.
+  TAsaSession* AsaSession() const;
+  // The communication area in use, read at every call.
+  Tsqlca* Area() const;
+  // A statement call in the form of the library version: below 7 the module record goes
+  // second.
+  template <class... Args, class... Given>
+  void CallStatement(void DBLIB_STDCALL (*Proc)(Tsqlca*, Args...), Given... Arguments) {
+    if (sql_lib_version < 7)
+      reinterpret_cast<void DBLIB_STDCALL (*)(Tsqlca*, Tminfo*, Args...)>(
+          reinterpret_cast<void (*)()>(Proc))(Area(), minfo_ptr, static_cast<Args>(Arguments)...);
+    else
+      Proc(Area(), static_cast<Args>(Arguments)...);
+  }
+  // The prepare call of the library version; the number in Stmt is the one to reuse.
+  void CallPrepare(vcl::SmallInt& Stmt, const vcl::AnsiString& Text);
+  char* CursorNameArg() { return FCursorAnsiName.data(); }
+
+  Pminfo minfo_ptr = nullptr;
+  vcl::Byte sql_lib_version = 0;
+  Psqlda sqlda_open = nullptr;
+  Psqlda sqlda_openbind = nullptr;
+  vcl::SmallInt stmt_open = 0;
+  Psqlda sqlda_execbind = nullptr;
+  Psqlda sqlda_execbindout = nullptr;
+  vcl::SmallInt stmt_exec = 0;
+  bool multi_result_set = false;
+  bool ignore_blanks = false;
+  TAsaPrepareProc* dbpp_prepare = nullptr;
+  TAsaPrepareDescribeProc* dbpp_prepare_describe = nullptr;
+  TAsaDropStmtProc* dbpp_dropstmt = nullptr;
+  TAsaExecuteIntoProc* dbpp_execute_into = nullptr;
+  TAsaExecuteImmProc* dbpp_execute_imm = nullptr;
+  TAsaDescribeProc* dbpp_describe = nullptr;
+  TAsaDescribeCursorProc* dbpp_describe_cursor = nullptr;
+  TAsaDescribeNamesProc* dbpp_describe_names = nullptr;
+  TAsaDeclareProc* dbpp_declare = nullptr;
+  TAsaOpenProc* dbpp_open = nullptr;
+  TAsaExplainProc* dbpp_explain = nullptr;
+  TAsaFetchProc* dbpp_fetch = nullptr;
+  TAsaFetchArrayProc* dbpp_fetch_array = nullptr;
+  TAsaGetDataProc* dbpp_get_data = nullptr;
+  TAsaPutIntoProc* dbpp_put_into = nullptr;
+  TAsaUpdateProc* dbpp_update = nullptr;
+  TAsaDeleteProc* dbpp_delete = nullptr;
+  TAsaCursorProc* dbpp_resume = nullptr;
+  TAsaCursorProc* dbpp_close = nullptr;
+  TAsaAllocSqldaProc* alloc_sqlda = nullptr;
+  TAsaFreeSqldaProc* free_sqlda = nullptr;
+  TAsaAllocSqldaProc* alloc_sqlda_noind = nullptr;
+  TAsaFillSqldaProc* fill_sqlda = nullptr;
+  TAsaFreeSqldaProc* free_sqlda_noind = nullptr;
+  TAsaFreeSqldaProc* free_filled_sqlda = nullptr;
+  TAsaTransactionProc* dbpp_commit = nullptr;
+  TAsaTransactionProc* dbpp_rollback = nullptr;
+  vcl::String FCursorName;
+  vcl::AnsiString FCursorAnsiName;
+  TAsaCursorType FCursorType = actDefault;
+  TAsaTransIsolation FTransIsolation = atUnchanged;
+  bool FStillInProc = false;
+  bool FFirstFetchOp = false;
+
+private:
+  // Lays out the fetch window over n columns of sqlda_open's first row; StatementNames asks
+  // for long names by the statement, else by the cursor.
+  void LayOutWindow(vcl::Integer Columns, bool StatementNames);
+  void ReadLongNames(vcl::Integer Columns, bool StatementNames);
+  // Rows a window of that many columns may have, within a descriptor area's 32767 variables.
+  vcl::Integer WindowRows(vcl::Integer Columns) const;
+  // Describes the open cursor into a fresh area of Variables entries (unchecked).
+  void DescribeCursorInto(vcl::Integer Variables);
+  void ClearWindow();
+  // One array fetch, checked; the code it left as the session's last error.
+  vcl::Integer FetchArray(unsigned Operation, vcl::Integer Offset);
+  // The rows the last array fetch delivered, within the window.
+  vcl::Integer DeliveredRows() const;
+  // An array fetch into the cleared window, which then holds the rows it delivered.
+  vcl::Integer FetchWindow(unsigned Operation, vcl::Integer Offset);
+  // Where the server cursor stands, counted from the window's first row.
+  vcl::Integer ServerRowInWindow() const;
+  void FirstFetchClamp();
+  vcl::Integer MoveCursor(unsigned Operation, vcl::Integer Offset);
+  [[noreturn]] void RaiseNotOpened();
+  void CheckOpened();
+  bool RunLocal(const vcl::AnsiString& Text, const vcl::Variant& Values, bool Raise);
+
+  friend class TAsaBlobStream;
+};
+
+// The stream of one long column of a SQL Anywhere cursor: its whole value is loaded from the
+// row the server cursor stands on, in pieces.
+class TAsaBlobStream : public TOrvaneBlobStream {
+  VCL_CLASS(TAsaBlobStream, TOrvaneBlobStream)
+
+  static TAsaBlobStream* Create(TOrvaneBlobManager* AManager, const vcl::String& AFieldName) {
+    return vcl::Construct(new TAsaBlobStream(AManager, AFieldName));
+  }
+
+  vcl::Integer Read(void* Buffer, vcl::Integer Count) override;
+  vcl::Integer GetBlobSize() override;
+  bool IsWideMemo() override;
+
+protected:
+  TAsaBlobStream(TOrvaneBlobManager* AManager, const vcl::String& AFieldName)
+      : TOrvaneBlobStream(AManager, AFieldName) {}
 };
 
 } // namespace orv

@@ -83,7 +83,13 @@ VCL_IMPLEMENT_CLASS(
 
 TAsaSession::TAsaSession(TComponent* AOwner) : TOrvaneSession(AOwner) {
   TAsaSession::InternalSetHandle(nullptr);
+  FStatementPool = TAsaStatementPool::Create(this, 32767);
   SetLibraryFile(u"dblib7.dll");
+}
+
+void TAsaSession::Destroy() {
+  inherited::Destroy();
+  FreeAndNil(FStatementPool);
 }
 
 void TAsaSession::InternalLoadLibraryProcs() {

@@ -304,6 +304,7 @@ void TAsaSession::SetConnectionOptions() {
 }
 
 void TAsaSession::InternalCloseDatabase() {
+  FStatementPool->Clear();
   if (FCommitOnDisconnect)
     CallTransaction(dbpp_commit, &sqlca);
   db_string_disconnect(&sqlca, nullptr);

@@ -1,0 +1,268 @@
+// The fetch window: array fetches into the window, stepping within it, scrolling in both
+// directions, and moves of the server cursor without data.
+#include "sqlanywhere/OrvAsa.h"
+
+#include "base/OrvUtil.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace vcl;
+
+namespace orv {
+
+void TAsaSQL::RaiseNotOpened() {
+  RaiseLastError(EAsaException::StaticClass(), LoadResString(ORV_ERR_CURS_NOT_OPENED), 0);
+}
+
+void TAsaSQL::CheckOpened() {
+  if (!FOpened)
+    RaiseNotOpened();
+}
+
+void TAsaSQL::ClearWindow() {
+  const NativeInt rows = std::min(FFetchCount, FPreparedFetchCount);
+  if (FBuffer && rows > 0) {
+    std::memset(FBuffer, 0, rows * FRecordSize);
+    std::memset(FNullsBuffer, 0xFF, rows * FNullsBufSize);
+  }
+}
+
+Integer TAsaSQL::FetchArray(unsigned Operation, Integer Offset) {
+  CallStatement(dbpp_fetch_array, CursorNameArg(), Operation, Offset, sqlda_open, 0u, 0u,
+                static_cast<unsigned>(static_cast<uint16_t>(FFetchCount)));
+  Check(nullptr, 0, 0, FWantExceptions);
+  return GetLastErrorCode();
+}
+
+Integer TAsaSQL::DeliveredRows() const {
+  return std::clamp<Integer>(Area()->sqlerrd[2], 0, FFetchCount);
+}
+
+Integer TAsaSQL::FetchWindow(unsigned Operation, Integer Offset) {
+  ClearWindow();
+  const Integer code = FetchArray(Operation, Offset);
+  if (code == 100) {
+    FFetchedRows = 0;
+  } else {
+    FFetchedRows = DeliveredRows();
+    if (ignore_blanks && code >= 0)
+      TrimFetchBuffer();
+  }
+  return code;
+}
+
+void TAsaSQL::FirstFetchClamp() {
+  if (!FFirstFetchOp)
+    return;
+  FFetchCount = std::max(1, std::min(FFetchCount, FFetchedRows));
+  FFirstFetchOp = false;
+}
+
+Integer TAsaSQL::MoveCursor(unsigned Operation, Integer Offset) {
+  CallStatement(dbpp_fetch, CursorNameArg(), Operation, Offset, nullptr, 0u, 0u);
+  Check(nullptr, 0, 0, FWantExceptions);
+  return GetLastErrorCode();
+}
+
+Integer TAsaSQL::ServerRowInWindow() const {
+  // The server stands on the last row delivered; an engine of major version 6 stands after it
+  // when the window came back short.
+  if (FFetchedRows >= FFetchCount)
+    return FFetchedRows - 1;
+  if (FFetchedRows <= 0 || AsaSession()->sql_eng_version == 6)
+    return FFetchedRows;
+  return FFetchedRows - 1;
+}
+
+bool TAsaSQL::InternalFetchFirst() {
+  TAsaSessionOperation operation(AsaSession());
+  const Integer code = FetchWindow(1, 1);
+  FBOF = FEOF = code == 100;
+  FirstFetchClamp();
+  FFetchPos = 0;
+  ConvertFetchedBuffers();
+  FRowPos = FFetchedRows > 0 ? 0 : -1;
+  return FFetchedRows > 0;
+}
+
+bool TAsaSQL::First() {
+  CheckOpened();
+  return InternalFetchFirst();
+}
+
+bool TAsaSQL::Last() {
+  CheckOpened();
+  TAsaSessionOperation operation(AsaSession());
+  const Integer code = FetchWindow(1, -FFetchCount);
+  FBOF = FEOF = code == 100;
+  FFetchPos = std::max(FFetchedRows - 1, 0);
+  ConvertFetchedBuffers();
+  FRowPos = FFetchedRows > 0 ? FRowCount - 1 : FRowCount;
+  return FFetchedRows > 0;
+}
+
+bool TAsaSQL::InternalFetchNext() {
+  if (FFetchPos < FFetchedRows - 1) {
+    ++FFetchPos;
+    ++FRowPos;
+  } else {
+    TAsaSessionOperation operation(AsaSession());
+    const bool wasEof = FEOF;
+    const Integer code = FetchWindow(2, 1);
+    if (!wasEof)
+      ++FRowPos;
+    FEOF = code == 100;
+    if (FFetchedRows > 0)
+      FBOF = false;
+    FirstFetchClamp();
+    FFetchPos = 0;
+  }
+  ConvertFetchedBuffers();
+  return FFetchedRows > 0;
+}
+
+bool TAsaSQL::Next() {
+  CheckOpened();
+  return InternalFetchNext();
+}
+
+bool TAsaSQL::Prev() {
+  CheckOpened();
+  if (FFetchPos > 0) {
+    --FFetchPos;
+    --FRowPos;
+  } else {
+    TAsaSessionOperation operation(AsaSession());
+    const Integer before = FFetchedRows;
+    const Integer first = FRowPos;
+    const Integer server = ServerRowInWindow();
+    ClearWindow();
+    Integer code = 0;
+    Integer position = 0;
+    if (!FBOF) {
+      // FFetchCount rows back from the server's row, which lies server rows after the old
+      // window's first; after the end of the result the last rows arrive.
+      code = FetchArray(2, -FFetchCount);
+      position = before > 0 ? FFetchCount - server - 1 : DeliveredRows() - 1;
+      if (code == 100 && first > 0) {
+        // The old window began fewer than FFetchCount rows after the first row.
+        code = FetchArray(1, 1);
+        position = first - 1;
+      }
+      --FRowPos;
+      FBOF = code == 100;
+    }
+    if (FBOF) {
+      FFetchPos = 0;
+      FFetchedRows = 0;
+    } else {
+      FFetchedRows = DeliveredRows();
+      FFetchPos = std::clamp<Integer>(position, 0, std::max(FFetchedRows - 1, 0));
+      if (ignore_blanks && code >= 0)
+        TrimFetchBuffer();
+    }
+    if (FFetchedRows > 0)
+      FEOF = false;
+  }
+  ConvertFetchedBuffers();
+  return FFetchedRows > 0;
+}
+
+bool TAsaSQL::Curr() {
+  CheckOpened();
+  TAsaSessionOperation operation(AsaSession());
+  if (FFetchCount > 1 && FFetchedRows > 0)
+    MoveTo(FRowPos);
+  else
+    ClearWindow();
+  const Integer code = FetchArray(2, 0);
+  if (code == 100) {
+    FFetchedRows = 0;
+  } else {
+    FFetchedRows = DeliveredRows();
+    FFetchCount = std::max(1, std::min(FFetchCount, FFetchedRows));
+    if (ignore_blanks && code >= 0)
+      TrimFetchBuffer();
+  }
+  FFetchPos = 0;
+  ConvertFetchedBuffers();
+  return FFetchedRows > 0;
+}
+
+bool TAsaSQL::InternalMoveToFirst() {
+  TAsaSessionOperation operation(AsaSession());
+  Integer code = MoveCursor(1, 1);
+  FEOF = code == 100;
+  if (code != 100 && code >= 0) {
+    code = MoveCursor(2, -1);
+    FBOF = code == 100;
+  }
+  FFetchPos = 0;
+  FFetchedRows = 0;
+  ConvertFetchedBuffers();
+  FRowPos = -1;
+  return GetLastErrorCode() >= 0;
+}
+
+bool TAsaSQL::InternalMoveToLast() {
+  TAsaSessionOperation operation(AsaSession());
+  Integer code = MoveCursor(1, -1);
+  FBOF = code == 100;
+  if (code != 100 && code >= 0) {
+    code = MoveCursor(2, 1);
+    FEOF = code == 100;
+  }
+  FFetchPos = 0;
+  FFetchedRows = 0;
+  ConvertFetchedBuffers();
+  FRowPos = FRowCount;
+  return GetLastErrorCode() >= 0;
+}
+
+bool TAsaSQL::InternalMoveTo(Integer ARowPos) {
+  TAsaSessionOperation operation(AsaSession());
+  const Integer offset = ARowPos - (FRowPos - FFetchPos + ServerRowInWindow());
+  const Integer code = MoveCursor(2, offset);
+  if (code == 100) {
+    const Integer direction = Area()->sqlerrd[2];
+    if (direction < 0 || offset < 0)
+      return InternalMoveToFirst();
+    if (direction > 0 || offset > 0)
+      return InternalMoveToLast();
+    return true;
+  }
+  if (code < 0)
+    return false;
+  FBOF = false;
+  FEOF = false;
+  FFetchPos = 0;
+  FFetchedRows = 0;
+  ConvertFetchedBuffers();
+  FRowPos = ARowPos;
+  return true;
+}
+
+void TAsaSQL::ConvertFetchedBuffers() {
+  if (FBuffer && FRecordSize > 0) {
+    const NativeInt row = std::clamp(FFetchPos, 0, std::max(FPreparedFetchCount - 1, 0));
+    std::memcpy(FCurrBuffer, FBuffer + row * FRecordSize, FRecordSize);
+    std::memcpy(FOldBuffer, FCurrBuffer, FRecordSize);
+    std::memcpy(FCurrNullsBuffer, FNullsBuffer + row * FNullsBufSize, FNullsBufSize);
+    std::memcpy(FOldNullsBuffer, FCurrNullsBuffer, FNullsBufSize);
+  }
+  FBlobManager->ClearBlobs();
+}
+
+void TAsaSQL::TrimFetchBuffer() {
+  for (Integer j = 0; j < FFieldDefs->Count(); ++j) {
+    const TOrvaneFieldDef* def = FFieldDefs->GetItem(j);
+    if (def->DataType() != otString && def->DataType() != otWideString)
+      continue;
+    for (Integer r = 0; r < FFetchedRows; ++r)
+      OrvTrimTrailBlanks(
+          reinterpret_cast<char*>(FBuffer + NativeInt(r) * FRecordSize + def->Offset()));
+  }
+}
+
+} // namespace orv
