@@ -339,6 +339,18 @@ int64_t Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* ar
   }
   if (lock)
     connection.EnterTransaction(true);
+  if (!area) {
+    // A move without data stands on the target, a deleted row too (unless it is to be locked).
+    Access access = FSource->Seek(target);
+    if (access == Access::kBeyond) {
+      FPosition = FSource->Count() + 1;
+      throw SqlError(kRowNotFound, {}, 1);
+    }
+    FPosition = target;
+    if (access == Access::kDeleted && lock)
+      throw SqlError(kRowNotFound);
+    return 0;
+  }
   bool alone = op == 2 && offset == 0;
   bool backward = offset < 0;
   int64_t delivered = 0, row = target, last = 0;
@@ -361,13 +373,11 @@ int64_t Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* ar
       }
       continue;
     }
-    if (area) {
-      try {
-        DeliverRow(area, delivered);
-      } catch (const SqlError& e) {
-        FPosition = row;
-        throw SqlError(e.Code(), e.Detail(), delivered);
-      }
+    try {
+      DeliverRow(area, delivered);
+    } catch (const SqlError& e) {
+      FPosition = row;
+      throw SqlError(e.Code(), e.Detail(), delivered);
     }
     ++delivered;
     last = row++;
@@ -377,7 +387,7 @@ int64_t Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* ar
     throw SqlError(kRowNotFound, {}, 1);
   }
   // An engine of major version 6 stands after the last row a short array fetch delivered.
-  FPosition = FLibraryVersion == 6 && area && delivered < count ? last + 1 : last;
+  FPosition = FLibraryVersion == 6 && delivered < count ? last + 1 : last;
   return delivered;
 }
 

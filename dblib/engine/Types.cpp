@@ -440,13 +440,15 @@ std::string TypeCheck(const SqlType& type, const std::string& column) {
     return column + " IS NULL OR typeof(" + column + ") = 'real'";
   case kTypeDecimal:
     return column + " IS NULL OR typeof(" + column + ") IN ('integer', 'real')";
+  // The modifier makes SQLite carry an overflowing day into the next month, so that a day the
+  // month lacks no longer reads back as written.
   case kTypeDate:
-    return column + " IS NULL OR date(" + column + ") IS " + column;
+    return column + " IS NULL OR date(" + column + ", '+0 days') IS " + column;
   case kTypeTime:
     return column + " IS NULL OR time(" + column + ") IS substr(" + column + ", 1, 8)";
   case kTypeTimestamp:
-    return column + " IS NULL OR datetime(" + column + ") IS substr(" + column +
-           ", 1, 19) OR date(" + column + ") IS " + column;
+    return column + " IS NULL OR datetime(" + column + ", '+0 days') IS substr(" + column +
+           ", 1, 19) OR date(" + column + ", '+0 days') IS " + column;
   default:
     return {};
   }

@@ -1,0 +1,241 @@
+// Values between host variables and columns: conversions by the bound type in both
+// directions, NULL in its three input forms, truncation indicators, blank-padded char, and
+// declared types and lengths kept on write.
+#include "Cursors.h"
+
+namespace dblibtest {
+namespace {
+
+using dblib::Tsqldatetime;
+
+Tsqldatetime Record(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                    int micro = 0) {
+  Tsqldatetime r{};
+  r.year = static_cast<uint16_t>(year);
+  r.month = static_cast<uint8_t>(month > 0 ? month - 1 : 0);
+  r.day = static_cast<uint8_t>(day);
+  r.hour = static_cast<uint8_t>(hour);
+  r.minute = static_cast<uint8_t>(minute);
+  r.second = static_cast<uint8_t>(second);
+  r.microsecond = micro;
+  return r;
+}
+
+class ValuesTest : public CursorFixture {
+protected:
+  // Fetches the first row of a query into variables bound as given.
+  int32_t FetchInto(const std::string& sql, HostArea& area,
+                    std::initializer_list<std::pair<int16_t, int16_t>> bound) {
+    int i = 0;
+    for (auto [type, length] : bound)
+      area.Bind(i++, type, length);
+    area.Get()->sqld = static_cast<int16_t>(i);
+    std::string cursor = C.OpenQuery(sql);
+    EXPECT_FALSE(cursor.empty()) << sql << ": " << S.Error();
+    int32_t code = C.FetchArray(cursor, 1, 1, area.Get(), 1);
+    C.Close(cursor);
+    return code;
+  }
+};
+
+TEST_F(ValuesTest, HostValuesRoundTripThroughEveryBoundType) {
+  Run({"create table v(i int, bi bigint, d double, s varchar(20), dt date, tm time, ts timestamp,"
+       " bin binary(8), b bit, ns nvarchar(4), dec numeric(10,2), ui unsigned int)"});
+  int16_t insert = C.Prepare("insert into v values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  ASSERT_NE(insert, 0) << S.Error();
+  HostArea in(FLib, 12);
+  uint8_t bit = 1;
+  uint32_t unsignedValue = 4000000000u;
+  std::string national = "\xc3\xa4\xc3\xb6\xc3\xbc"; // three letters, six bytes
+  in.Int(-7)
+      .Int64(int64_t{1} << 40)
+      .Double(2.5)
+      .Text("hello")
+      .Record(Record(2024, 2, 29, 10, 11, 12))
+      .Record(Record(0, 0, 0, 13, 14, 15, 250000))
+      .Record(Record(2024, 12, 31, 23, 59, 58, 1))
+      .Binary(std::string("\0\1\xff", 3))
+      .Raw(624, 1, &bit, 1)
+      .Raw(628, static_cast<int16_t>(national.size() + 1), national.c_str(), national.size() + 1)
+      .Double(12.5)
+      .Raw(612, 4, &unsignedValue, 4);
+  ASSERT_EQ(C.Execute(insert, in.Get(), nullptr), 0) << S.Error();
+  EXPECT_EQ(C.Errd2(), 1);
+
+  EXPECT_EQ(C.Query("select i, bi, d, s, dt, tm, ts, b, ns, dec, ui from v"),
+            (Rows{{"-7", "1099511627776", "2.5", "hello", "2024-02-29", "13:14:15.250000",
+                   "2024-12-31 23:59:58.000001", "1", national, "12.50", "4000000000"}}));
+
+  HostArea out(FLib, 12);
+  ASSERT_EQ(FetchInto("select * from v", out,
+                      {{496, 4},
+                       {608, 8},
+                       {480, 8},
+                       {460, 21},
+                       {390, 14},
+                       {390, 14},
+                       {390, 14},
+                       {524, 10},
+                       {624, 1},
+                       {628, 17},
+                       {480, 8},
+                       {612, 4}}),
+            0)
+      << S.Error();
+  EXPECT_EQ(out.ValueAt<int32_t>(0), -7);
+  EXPECT_EQ(out.ValueAt<int64_t>(1), int64_t{1} << 40);
+  EXPECT_EQ(out.ValueAt<double>(2), 2.5);
+  EXPECT_EQ(out.TextAt(3), "hello");
+  auto date = out.ValueAt<Tsqldatetime>(4);
+  EXPECT_EQ(std::vector<int>({date.year, date.month, date.day, date.day_of_week, date.day_of_year,
+                              date.hour, date.minute, date.second, date.microsecond}),
+            (std::vector<int>{2024, 1, 29, 4, 59, 0, 0, 0, 0}))
+      << "a date column has no time, and its weekday and day of the year are the date's";
+  auto time = out.ValueAt<Tsqldatetime>(5);
+  EXPECT_EQ(std::vector<int>({time.year, time.month, time.day, time.day_of_week, time.day_of_year,
+                              time.hour, time.minute, time.second, time.microsecond}),
+            (std::vector<int>{0, 0, 0, 0, 0, 13, 14, 15, 250000}));
+  auto stamp = out.ValueAt<Tsqldatetime>(6);
+  EXPECT_EQ(std::vector<int>({stamp.year, stamp.month, stamp.day, stamp.day_of_week,
+                              stamp.day_of_year, stamp.second, stamp.microsecond}),
+            (std::vector<int>{2024, 11, 31, 2, 365, 58, 1}));
+  EXPECT_EQ(out.TextAt(7), std::string("\0\1\xff", 3));
+  EXPECT_EQ(out.ValueAt<uint8_t>(8), 1);
+  EXPECT_EQ(out.TextAt(9), national);
+  EXPECT_EQ(out.ValueAt<double>(10), 12.5);
+  EXPECT_EQ(out.ValueAt<uint32_t>(11), 4000000000u);
+
+  // The bound type decides: text into numbers, numbers into text.
+  ASSERT_EQ(FetchInto("select s, i, '42', d from v", out, {{480, 8}, {460, 5}, {496, 4}, {608, 8}}),
+            dblib::kConversionError)
+      << "'hello' is no number";
+  ASSERT_EQ(
+      FetchInto("select i, '42', d, ui from v", out, {{460, 5}, {496, 4}, {608, 8}, {608, 8}}), 0)
+      << S.Error();
+  EXPECT_EQ(out.TextAt(0), "-7");
+  EXPECT_EQ(out.ValueAt<int32_t>(1), 42);
+  EXPECT_EQ(out.ValueAt<int64_t>(2), 2) << "a floating value into an integer is cut";
+  EXPECT_EQ(out.ValueAt<int64_t>(3), 4000000000);
+  EXPECT_EQ(FetchInto("select bi from v", out, {{496, 4}}), dblib::kValueOutOfRange);
+  EXPECT_EQ(FetchInto("select i from v", out, {{612, 4}}), dblib::kValueOutOfRange);
+  EXPECT_EQ(FetchInto("select i from v", out, {{484, 8}}), dblib::kBadHostType);
+  EXPECT_EQ(FetchInto("select s from v", out, {{390, 14}}), dblib::kConversionError);
+}
+
+TEST_F(ValuesTest, NullInItsThreeInputFormsAndOnOutput) {
+  Run({"create table n(k int primary key, a int, b varchar(5), c double)"});
+  int16_t insert = C.Prepare("insert into n values(?, ?, ?, ?)");
+  for (int form = 1; form <= 3; ++form) {
+    HostArea in(FLib, 4);
+    in.Int(form).Null(form, 496).Null(form, 460).Null(form, 480);
+    ASSERT_EQ(C.Execute(insert, in.Get(), nullptr), 0) << form << ": " << S.Error();
+  }
+  EXPECT_EQ(C.Query("select k, a, b, c from n order by k"), (Rows{{"1", "NULL", "NULL", "NULL"},
+                                                                  {"2", "NULL", "NULL", "NULL"},
+                                                                  {"3", "NULL", "NULL", "NULL"}}));
+
+  // NULL leaves the data as it was; without indicators nothing is written at all.
+  HostArea out(FLib, 2);
+  out.Bind(0, 497, 4);
+  out.Bind(1, 461, 6);
+  std::memset(out.Var(0).sqldata, 'Z', 4);
+  std::memcpy(out.Var(1).sqldata, "ZZZZZ", 6);
+  out.Get()->sqld = 2;
+  std::string cursor = C.OpenQuery("select a, b from n");
+  ASSERT_EQ(C.FetchArray(cursor, 1, 1, out.Get(), 1), 0);
+  EXPECT_EQ(out.Indicator(0), -1);
+  EXPECT_EQ(out.TextAt(1), "ZZZZZ");
+  Tsqlda* bare = FLib.Get<Tsqlda* (*)(unsigned)>("alloc_sqlda_noind")(2);
+  char buffer[2][8] = {"keep", "keep"};
+  for (int i = 0; i < 2; ++i) {
+    bare->sqlvar[i].sqltype = 461;
+    bare->sqlvar[i].sqllen = 8;
+    bare->sqlvar[i].sqldata = buffer[i];
+  }
+  bare->sqld = 2;
+  EXPECT_EQ(C.FetchArray(cursor, 2, 1, bare, 1), 0);
+  EXPECT_STREQ(buffer[1], "keep");
+  bare->sqlvar[0].sqldata = nullptr;
+  EXPECT_EQ(C.FetchArray(cursor, 2, 0, bare, 1), 0) << "a nil data pointer is never written";
+  FLib.Get<void (*)(Tsqlda*)>("free_sqlda_noind")(bare);
+}
+
+TEST_F(ValuesTest, CutValuesCarryTheirFullLengthInTheIndicator) {
+  Run({"create table cut(s varchar(20), bin varbinary(8), ns nvarchar(3), lv long varchar,"
+       " ch char(6))",
+       "insert into cut values('abcdefgh', x'010203040506', 'äöü', '', 'ab')",
+       "update cut set lv = (select group_concat('x', '') from (with recursive r(i) as (select 1"
+       " union all select i + 1 from r where i < 40000) select i from r))"});
+  HostArea out(FLib, 6);
+  ASSERT_EQ(FetchInto("select s, bin, ns, lv, ch, ch from cut", out,
+                      {{460, 5}, {524, 4}, {628, 6}, {460, 32767}, {460, 10}, {452, 8}}),
+            0)
+      << S.Error();
+  EXPECT_EQ(out.TextAt(0), "abcd");
+  EXPECT_EQ(out.Indicator(0), 8);
+  EXPECT_EQ(out.TextAt(1), "\1\2");
+  EXPECT_EQ(out.Indicator(1), 6);
+  EXPECT_EQ(out.TextAt(2), "äö") << "national text is cut between characters";
+  EXPECT_EQ(out.Indicator(2), 6);
+  EXPECT_EQ(out.TextAt(3), std::string(32766, 'x'));
+  EXPECT_EQ(out.Indicator(3), 32767) << "the length is capped at 32767";
+  EXPECT_EQ(out.TextAt(4), "ab    ") << "char(6) is blank-padded";
+  EXPECT_EQ(out.Indicator(4), 0);
+  EXPECT_EQ(out.TextAt(5), "ab      ") << "a fixed-length variable is padded to its length";
+  EXPECT_EQ(C.Query("select ch || '|', s from cut where ch = 'ab'"), (Rows{{"ab|", "abcdefgh"}}))
+      << "values are kept without the padding";
+}
+
+TEST_F(ValuesTest, WritesKeepTheDeclaredTypesAndLengths) {
+  Run({"create table w(k int primary key, vc varchar(3), bin binary(2), nv nvarchar(2),"
+       " i int, ti tinyint, dt date, tm time, ts timestamp, b bit, d double, nn int not null"
+       " default 0)"});
+  struct Case {
+    const char* values;
+    int32_t code;
+  };
+  const Case kCases[] = {
+      {"(1, 'abc', null, null, null, null, null, null, null, null, null, 0)", 0},
+      {"(2, 'abcd', null, null, null, null, null, null, null, null, null, 0)",
+       dblib::kValueTooLong},
+      {"(2, null, x'010203', null, null, null, null, null, null, null, null, 0)",
+       dblib::kValueTooLong},
+      {"(2, null, null, 'äöü', null, null, null, null, null, null, null, 0)", dblib::kValueTooLong},
+      {"(2, null, null, 'äö', '12', 255, '2024-02-29', '23:59:59', '2024-01-02', 1, 1, 0)", 0},
+      {"(3, null, null, null, 'abc', null, null, null, null, null, null, 0)", dblib::kWrongType},
+      {"(3, null, null, null, 3000000000, null, null, null, null, null, null, 0)",
+       dblib::kWrongType},
+      {"(3, null, null, null, 1.5, null, null, null, null, null, null, 0)", dblib::kWrongType},
+      {"(3, null, null, null, null, 256, null, null, null, null, null, 0)", dblib::kWrongType},
+      {"(3, null, null, null, null, null, '2024-02-30', null, null, null, null, 0)",
+       dblib::kWrongType},
+      {"(3, null, null, null, null, null, null, '25:00:00', null, null, null, 0)",
+       dblib::kWrongType},
+      {"(3, null, null, null, null, null, null, null, 'soon', null, null, 0)", dblib::kWrongType},
+      {"(3, null, null, null, null, null, null, null, null, 2, null, 0)", dblib::kWrongType},
+      {"(3, null, null, null, null, null, null, null, null, null, 'x', 0)", dblib::kWrongType},
+      {"(3, null, null, null, null, null, null, null, null, null, null, null)", dblib::kNotNull},
+      {"(1, null, null, null, null, null, null, null, null, null, null, 0)", dblib::kNotUnique},
+      {"(null, null, null, null, null, null, null, null, null, null, null, 0)", dblib::kNotNull},
+  };
+  for (const auto& c : kCases) {
+    std::string sql = std::string("insert into w values") + c.values;
+    EXPECT_EQ(S.Exec(sql), c.code) << sql << ": " << S.Error();
+  }
+  EXPECT_EQ(S.Exec("update w set vc = vc || 'x'"), dblib::kValueTooLong);
+  // Host values are held to the same rules.
+  int16_t insert = C.Prepare("insert into w(k, vc, dt) values(?, ?, ?)");
+  HostArea long_(FLib, 3), date(FLib, 3);
+  long_.Int(5).Text("four").Null(1);
+  EXPECT_EQ(C.Execute(insert, long_.Get(), nullptr), dblib::kValueTooLong);
+  date.Int(5).Text("ok").Record(Record(2024, 13, 1));
+  EXPECT_EQ(C.Execute(insert, date.Get(), nullptr), dblib::kConversionError)
+      << "a record with month 13";
+  EXPECT_EQ(
+      C.Query("select k, vc, i, dt, ts from w order by k"),
+      (Rows{{"1", "abc", "NULL", "NULL", "NULL"}, {"2", "NULL", "12", "2024-02-29", "2024-01-02"}}))
+      << "the failures changed nothing";
+}
+
+} // namespace
+} // namespace dblibtest
