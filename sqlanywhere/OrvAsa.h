@@ -693,6 +693,9 @@ protected:
   TAsaTransIsolation FTransIsolation = atUnchanged;
   bool FStillInProc = false;
   bool FFirstFetchOp = false;
+  // The rows the last array fetch asked for: a window that came back short of them tells
+  // where an engine of major version 6 left the server cursor.
+  vcl::Integer FRequestedRows = 0;
 
 private:
   // Lays out the fetch window over n columns of sqlda_open's first row; StatementNames asks

@@ -29,6 +29,7 @@ void TAsaSQL::ClearWindow() {
 }
 
 Integer TAsaSQL::FetchArray(unsigned Operation, Integer Offset) {
+  FRequestedRows = FFetchCount;
   CallStatement(dbpp_fetch_array, CursorNameArg(), Operation, Offset, sqlda_open, 0u, 0u,
                 static_cast<unsigned>(static_cast<uint16_t>(FFetchCount)));
   Check(nullptr, 0, 0, FWantExceptions);
@@ -67,10 +68,10 @@ Integer TAsaSQL::MoveCursor(unsigned Operation, Integer Offset) {
 
 Integer TAsaSQL::ServerRowInWindow() const {
   // The server stands on the last row delivered; an engine of major version 6 stands after it
-  // when the window came back short.
-  if (FFetchedRows >= FFetchCount)
-    return FFetchedRows - 1;
-  if (FFetchedRows <= 0 || AsaSession()->sql_eng_version == 6)
+  // when the fetch delivered fewer rows than it asked for.
+  if (FFetchedRows <= 0)
+    return 0;
+  if (FFetchedRows < FRequestedRows && AsaSession()->sql_eng_version == 6)
     return FFetchedRows;
   return FFetchedRows - 1;
 }
@@ -142,13 +143,17 @@ bool TAsaSQL::Prev() {
     Integer position = 0;
     if (!FBOF) {
       // FFetchCount rows back from the server's row, which lies server rows after the old
-      // window's first; after the end of the result the last rows arrive.
-      code = FetchArray(2, -FFetchCount);
-      position = before > 0 ? FFetchCount - server - 1 : DeliveredRows() - 1;
+      // window's first (further back when the server stands beyond a window that shrank);
+      // after the end of the result the last rows arrive.
+      const Integer back = std::max(FFetchCount, server + 1);
+      code = FetchArray(2, -back);
+      position = before > 0 ? back - server - 1 : DeliveredRows() - 1;
       if (code == 100 && first > 0) {
-        // The old window began fewer than FFetchCount rows after the first row.
-        code = FetchArray(1, 1);
-        position = first - 1;
+        // The old window began fewer than FFetchCount rows after the first row: the window
+        // that ends on the row before it is fetched by its place.
+        const Integer start = std::max(first - FFetchCount, 0);
+        code = FetchArray(1, start + 1);
+        position = first - 1 - start;
       }
       --FRowPos;
       FBOF = code == 100;

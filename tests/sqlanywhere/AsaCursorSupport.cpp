@@ -45,7 +45,8 @@ void AsaCursorTest::MakeNumbers(int count) {
   std::string values;
   for (int i = 1; i <= count; ++i)
     values += (i > 1 ? "," : "") + ("(" + std::to_string(i) + ")");
-  Run({"insert into t values " + values});
+  if (count > 0)
+    Run({"insert into t values " + values});
 }
 
 std::vector<int> AsaCursorTest::Rest(TAsaSQL* cursor) {

@@ -1,0 +1,215 @@
+// The fetch window: scrolling in every direction and to every position over windows of
+// several sizes, against a model of where the cursor stands.
+#include "AsaCursorSupport.h"
+
+#include <random>
+
+using namespace vcl;
+using namespace orv;
+using namespace asatest;
+
+namespace {
+
+class Fetching : public AsaCursorTest {};
+
+enum class Step { First, Last, Next, Prev, Curr, MoveToFirst, MoveToLast, MoveTo };
+
+// Where a cursor over rows 1 .. count stands: -1 before the first row, count after the last.
+struct Model {
+  int Count;
+  int Pos = -1;
+
+  // Whether the step leaves a current row.
+  bool Apply(Step step, int target) {
+    switch (step) {
+    case Step::First:
+      Pos = Count > 0 ? 0 : -1;
+      return Count > 0;
+    case Step::Last:
+      Pos = Count > 0 ? Count - 1 : Count;
+      return Count > 0;
+    case Step::Next:
+      Pos = std::min(Pos + 1, Count);
+      return Pos < Count;
+    case Step::Prev:
+      Pos = std::max(Pos - 1, -1);
+      return Pos >= 0;
+    case Step::Curr:
+      return Pos >= 0 && Pos < Count;
+    case Step::MoveToFirst:
+      Pos = -1;
+      return false;
+    case Step::MoveToLast:
+      Pos = Count;
+      return false;
+    case Step::MoveTo:
+      Pos = target < 0 ? -1 : std::min(target, Count);
+      return false;
+    }
+    return false;
+  }
+};
+
+bool Perform(TAsaSQL* cursor, Step step, int target) {
+  switch (step) {
+  case Step::First:
+    return cursor->First();
+  case Step::Last:
+    return cursor->Last();
+  case Step::Next:
+    return cursor->Next();
+  case Step::Prev:
+    return cursor->Prev();
+  case Step::Curr:
+    return cursor->Curr();
+  case Step::MoveToFirst:
+    cursor->MoveToFirst();
+    return false;
+  case Step::MoveToLast:
+    cursor->MoveToLast();
+    return false;
+  case Step::MoveTo:
+    cursor->MoveTo(target);
+    return false;
+  }
+  return false;
+}
+
+std::string Trail(const std::vector<std::string>& steps) {
+  std::string text;
+  for (size_t i = steps.size() > 8 ? steps.size() - 8 : 0; i < steps.size(); ++i)
+    text += " " + steps[i];
+  return text;
+}
+
+const char* Name(Step step) {
+  static const char* const names[] = {"First", "Last",        "Next",       "Prev",
+                                      "Curr",  "MoveToFirst", "MoveToLast", "MoveTo"};
+  return names[static_cast<int>(step)];
+}
+
+// Random walks over every window size and row count, read-only and updatable, through a
+// library whose engine stands on the last row of a short fetch and one whose engine (major
+// version 6) stands after it.
+TEST_F(Fetching, EveryStepLandsWhereTheModelSays) {
+  for (const char16_t* library : {u"dblib17.dll", u"dblib6.dll"}) {
+    auto session = Connect(library);
+    for (const int count : {0, 1, 3, 10, 20}) {
+      Run(session.get(), {"create table w(n int primary key)"});
+      for (int i = 1; i <= count; ++i)
+        Run(session.get(), {"insert into w values (" + std::to_string(i) + ")"});
+      for (const Integer window : {1, 3, 7, 25})
+        for (const bool readOnly : {true, false}) {
+          auto cursor = NewCursor(session.get());
+          cursor->SetMaxFetchCount(window);
+          const String sql = u"select n from w order by n";
+          EXPECT_EQ(readOnly ? cursor->OpenRead(sql, {}) : cursor->OpenWrite(sql, {}), count > 0);
+          ASSERT_TRUE(cursor->Opened()) << Utf8(cursor->LastError());
+          ASSERT_EQ(cursor->RowCount(), count);
+          Model model{count, count > 0 ? 0 : -1};
+          std::mt19937 random(static_cast<unsigned>(count * 131 + window * 7 + readOnly));
+          std::vector<std::string> trail;
+          for (int round = 0; round < 150; ++round) {
+            const auto step = static_cast<Step>(random() % 8);
+            const int target = static_cast<int>(random() % (count + 3)) - 1;
+            trail.push_back(std::string(Name(step)) +
+                            (step == Step::MoveTo ? "(" + std::to_string(target) + ")" : ""));
+            const bool expected = model.Apply(step, target);
+            const bool result = Perform(cursor.get(), step, target);
+            SCOPED_TRACE(Utf8(library) + " rows " + std::to_string(count) + " window " +
+                         std::to_string(window) + (readOnly ? " read-only" : " updatable") +
+                         " at step " + std::to_string(round) + " after " + Trail(trail));
+            ASSERT_EQ(result, expected);
+            // Without rows, before the first and after the last are one place.
+            if (count == 0 && (cursor->RowPos() == -1 || cursor->RowPos() == 0))
+              model.Pos = cursor->RowPos();
+            ASSERT_EQ(cursor->RowPos(), model.Pos);
+            if (expected)
+              ASSERT_EQ(cursor->GetFieldValue(0).AsInteger(), model.Pos + 1);
+            else
+              ASSERT_TRUE(cursor->IsFieldNull(0));
+            ASSERT_LE(cursor->FetchCount(), window);
+          }
+          EXPECT_EQ(session->LastErrorCode() < 0, false) << Utf8(session->LastError());
+        }
+      Run(session.get(), {"drop table w"});
+    }
+  }
+}
+
+TEST_F(Fetching, ASmallResultShrinksTheWindowAndNextStaysPastTheEnd) {
+  MakeNumbers(3);
+  auto cursor = NewCursor(FSession.get());
+  ASSERT_TRUE(cursor->OpenRead(u"select n from t order by n", {}));
+  EXPECT_EQ(cursor->FetchCount(), 3);
+  EXPECT_EQ(cursor->FetchedRows(), 3);
+  EXPECT_TRUE(cursor->Next());
+  EXPECT_TRUE(cursor->Next());
+  EXPECT_EQ(cursor->FetchPos(), 2) << "both served from the window";
+  EXPECT_FALSE(cursor->Next());
+  EXPECT_TRUE(cursor->Eof());
+  EXPECT_EQ(cursor->RowPos(), 3);
+  EXPECT_FALSE(cursor->Next());
+  EXPECT_EQ(cursor->RowPos(), 3);
+  EXPECT_TRUE(cursor->Prev());
+  EXPECT_EQ(cursor->GetFieldValue(0).AsInteger(), 3);
+}
+
+TEST_F(Fetching, AnEmptyResultStandsBeforeTheFirstRow) {
+  MakeNumbers(0);
+  auto cursor = NewCursor(FSession.get());
+  ASSERT_FALSE(cursor->OpenRead(u"select n from t", {}));
+  EXPECT_TRUE(cursor->Opened());
+  EXPECT_TRUE(cursor->Bof());
+  EXPECT_TRUE(cursor->Eof());
+  EXPECT_EQ(cursor->RowPos(), -1);
+  EXPECT_EQ(cursor->FetchCount(), 1);
+  EXPECT_FALSE(cursor->Prev());
+  EXPECT_TRUE(cursor->IsFieldNull(0));
+}
+
+TEST_F(Fetching, CurrFetchesTheCurrentRowAgainAndFitsTheWindowToTheRowsLeft) {
+  MakeNumbers(30);
+  auto cursor = NewCursor(FSession.get());
+  ASSERT_TRUE(cursor->OpenRead(u"select n from t order by n", {}));
+  for (int i = 0; i < 26; ++i)
+    ASSERT_TRUE(cursor->Next());
+  ASSERT_EQ(cursor->GetFieldValue(0).AsInteger(), 27);
+  Run({"update t set n = n + 100 where n = 27"});
+  ASSERT_TRUE(cursor->Curr());
+  EXPECT_EQ(cursor->FetchCount(), 4);
+  EXPECT_EQ(cursor->RowPos(), 26);
+  EXPECT_TRUE(cursor->Next());
+  EXPECT_EQ(cursor->GetFieldValue(0).AsInteger(), 28);
+}
+
+TEST_F(Fetching, ACursorThatIsNotOpenRefusesToMove) {
+  auto cursor = NewCursor(FSession.get());
+  for (auto step :
+       {&TAsaSQL::First, &TAsaSQL::Last, &TAsaSQL::Next, &TAsaSQL::Prev, &TAsaSQL::Curr}) {
+    try {
+      (cursor.get()->*step)();
+      ADD_FAILURE() << "no exception";
+    } catch (const EAsaException& e) {
+      EXPECT_EQ(e.ErrorCode(), 0);
+      EXPECT_EQ(e.Message(), u"The cursor is not opened");
+      EXPECT_EQ(FSession->LastError(), u"The cursor is not opened");
+    }
+  }
+}
+
+TEST_F(Fetching, TrimBlanksCutsTrailingBlanksOfShortTextOnly) {
+  Run({"create table s(c char(8), v varchar(10), m long varchar)",
+       "insert into s values ('ab', 'x \t', 'memo  ')"});
+  for (const bool trim : {false, true}) {
+    FSession->SetTrimBlanks(trim);
+    auto cursor = NewCursor(FSession.get());
+    cursor->SetBlobSize(100);
+    ASSERT_TRUE(cursor->OpenRead(u"select c, v, m from s", {}));
+    EXPECT_EQ(cursor->GetFieldValue(0).AsString(), trim ? u"ab" : u"ab      ");
+    EXPECT_EQ(cursor->GetFieldValue(1).AsString(), trim ? u"x" : u"x \t");
+    EXPECT_EQ(cursor->GetFieldValue(2).AsString(), u"memo  ");
+  }
+}
+
+} // namespace
