@@ -254,6 +254,8 @@ size_t Rewriter::NameChain(size_t i) {
   size_t first = parts.size() >= 3 && !IsSchema(At(parts[0]).text) ? parts[1] : parts[0];
   for (size_t k = first; k < j; ++k)
     Emit(k);
+  if (first != parts[0])
+    FOut.pieces[FOut.pieces.size() - (j - first)].joined = false;
   return j;
 }
 
@@ -293,12 +295,14 @@ void Rewriter::TableName(const std::vector<size_t>& parts, size_t next) {
   if (creates)
     FOut.createdOwner = owner;
   Emit(parts[1]);
+  FOut.pieces.back().joined = false;
 }
 
 void Rewriter::Catalogue(const char* query, const std::string& alias, size_t at, size_t next) {
   if (FWritePosition)
     throw SqlError(kPermissionDenied, "the catalogue table " + alias + " cannot be changed");
   Emit(at, std::string("(") + query + ")", Token::Symbol);
+  FOut.pieces.back().joined = false;
   bool aliased =
       next < FTokens.size() &&
       (At(next).kind == Token::QuotedName ||

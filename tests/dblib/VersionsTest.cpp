@@ -1,5 +1,5 @@
 // The twelve builds: version answers, optional entry points, argument lists below 7.
-#include "Harness.h"
+#include "Cursors.h"
 
 namespace dblibtest {
 namespace {
@@ -41,6 +41,9 @@ TEST_P(VersionsTest, AnswersAndEntryPointsOfTheBuild) {
        {"db_get_property", "db_locate_servers", "db_string_ping_server", "db_time_change"})
     EXPECT_EQ(lib.Symbol(name) != nullptr, build.sessionOptionals) << name;
   EXPECT_EQ(lib.Symbol("db_change_nchar_charset") != nullptr, build.ncharCharset);
+  EXPECT_EQ(lib.Symbol("dbpp_prepare_describe") != nullptr, build.version >= 7);
+  EXPECT_EQ(lib.Symbol("dbpp_prepare_describe_12") != nullptr, build.version >= 12);
+  EXPECT_EQ(lib.Symbol("dbpp_prepare_describe_16") != nullptr, build.version >= 16);
   for (const char* name : {"db_init",
                            "db_fini",
                            "db_start_engine",
@@ -66,7 +69,24 @@ TEST_P(VersionsTest, AnswersAndEntryPointsOfTheBuild) {
                            "dbpp_rollback",
                            "dbpp_getoption",
                            "dbpp_setoption",
-                           "dbpp_execute_imm"})
+                           "dbpp_execute_imm",
+                           "dbpp_prepare",
+                           "dbpp_describe",
+                           "dbpp_describe_cursor",
+                           "dbpp_describe_names",
+                           "dbpp_dropstmt",
+                           "dbpp_execute_into",
+                           "dbpp_declare",
+                           "dbpp_open",
+                           "dbpp_fetch",
+                           "dbpp_fetch_array",
+                           "dbpp_get_data",
+                           "dbpp_put_into",
+                           "dbpp_update",
+                           "dbpp_delete",
+                           "dbpp_resume",
+                           "dbpp_close",
+                           "dbpp_explain"})
     EXPECT_NE(lib.Symbol(name), nullptr) << name;
 
   // A session through this build, with its version's argument lists.
@@ -81,6 +101,43 @@ TEST_P(VersionsTest, AnswersAndEntryPointsOfTheBuild) {
   EXPECT_EQ(s.Ca()->sqlerrd[2], 1);
   lib.Rollback(s.Ca());
   EXPECT_EQ(s.Eval("(select count(*) from t)"), "0");
+
+  // The cursor side with this version's argument lists.
+  Client c(lib, s);
+  int16_t insert = c.Prepare("insert into t values(:a)");
+  ASSERT_NE(insert, 0) << s.Error();
+  for (int32_t a : {2, 3}) {
+    HostArea value(lib, 1);
+    value.Int(a);
+    EXPECT_EQ(c.Execute(insert, value.Get(), nullptr), 0) << s.Error();
+  }
+  EXPECT_EQ(c.Drop(insert), 0);
+  lib.Commit(s.Ca());
+  int16_t query = c.Prepare("select a, 'x' || a as label from t where a > ? order by a");
+  ASSERT_NE(query, 0) << s.Error();
+  HostArea low(lib, 1), window(lib, 4), described(lib, 2), piece(lib, 1);
+  low.Int(0);
+  ASSERT_EQ(c.Describe(query, described.Get(), 9), 0);
+  EXPECT_EQ(described.Get()->sqld, 2);
+  ASSERT_EQ(c.Declare("ORV-1", query, 0x2), 0);
+  ASSERT_EQ(c.Open("ORV-1", query, low.Get(), 0, 0x2), 0) << s.Error();
+  EXPECT_EQ(c.Errd2(), 2);
+  ASSERT_EQ(c.DescribeCursor("ORV-1", described.Get()), 0);
+  EXPECT_EQ(std::string(described.Var(1).sqlname.data), "label");
+  for (int i = 0; i < 4; ++i)
+    window.Bind(i, i % 2 ? 460 : 496, i % 2 ? 10 : 4);
+  window.Get()->sqld = 4;
+  ASSERT_EQ(c.FetchArray("ORV-1", 1, 1, window.Get(), 2), 0) << s.Error();
+  EXPECT_EQ(c.Errd2(), 2);
+  EXPECT_EQ(window.TextAt(3), "x3");
+  piece.Bind(0, 524, 32767);
+  piece.Get()->sqld = 1;
+  EXPECT_EQ(c.GetData("ORV-1", 2, 0, piece.Get()), 0);
+  EXPECT_EQ(piece.TextAt(0), "x3");
+  EXPECT_EQ(c.Fetch("ORV-1", 2, 1), 100);
+  EXPECT_EQ(c.Errd2(), 1);
+  EXPECT_EQ(c.Close("ORV-1"), 0);
+  EXPECT_EQ(c.Drop(query), 0);
 
   Tsqlda* area = lib.Alloc(1);
   char buffer[64] = {};
