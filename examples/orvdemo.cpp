@@ -1,16 +1,21 @@
 // The demo: creates a database in a temporary folder through the utility database of an
-// engine it starts, connects to it, shows what the session reports, and disconnects; or, with
-// --sql, shows what the SQL-text routines find in a statement.
+// engine it starts, connects to it, shows what the session reports, fills a table through
+// host variables and reads it back through a cursor, and disconnects; or, with --sql, shows
+// what the SQL-text routines find in a statement.
 #include "base/OrvUtil.h"
 #include "platform/os/Paths.h"
+#include "platform/rtl/Convert.h"
+#include "platform/rtl/DateTime.h"
 #include "sqlanywhere/OrvAsa.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -33,8 +38,11 @@ void PrintUsage() {
          "Without arguments: starts a database engine with a utility password of its own\n"
          "making, creates a database in a temporary folder through the engine's utility\n"
          "database, connects to it, prints the engine's version, the database's name and the\n"
-         "connection's options, shows a message of the server arriving as an event and the\n"
-         "error of a refused login, disconnects and removes the folder again.\n"
+         "connection's options, shows a message of the server arriving as an event, creates\n"
+         "a table, inserts rows through host variables (a long text and binary values among\n"
+         "them), prints the rows of a query through a read-only cursor with the long text read\n"
+         "through its blob stream, shows the error of a refused login, disconnects and removes\n"
+         "the folder again.\n"
          "\n"
          "With --sql: prints what the SQL-text routines find in an SQL statement: the first\n"
          "table of its FROM clause (without its owner), the ORDER BY fields with their\n"
@@ -130,6 +138,78 @@ const char* TypeName(TServerMessageType type) {
   return names[type];
 }
 
+// The bytes of a byte-array value in hexadecimal, the first few of them.
+std::string Hex(const vcl::Variant& value, size_t shown) {
+  if (vcl::VarIsNull(value))
+    return "NULL";
+  const vcl::TBytes bytes = value.AsBytes();
+  std::ostringstream text;
+  for (size_t i = 0; i < bytes.size() && i < shown; ++i)
+    text << std::hex << std::setw(2) << std::setfill('0') << int(bytes[i]);
+  if (bytes.size() > shown)
+    text << "... (" << std::dec << bytes.size() << " bytes)";
+  return text.str();
+}
+
+// A column of the current row as text.
+std::string Field(TAsaSQL& sql, const char16_t* name) {
+  return sql.IsFieldNull(name) ? "NULL" : Utf8(sql.GetFieldValue(name).AsString());
+}
+
+// Creates a table, fills it through Execute with host variables and prints its rows through a
+// read-only cursor; the long text comes through the column's blob stream.
+void ShowTable(TAsaSession& session) {
+  vcl::Owned<TAsaSQL> sql(TAsaSQL::Create(nullptr));
+  sql->SetSession(&session);
+  sql->SetWantExceptions(true);
+  std::cout << "\nA table, filled through Execute with host variables:\n";
+  sql->Execute(u"create table notes(id int primary key, title varchar(40), created timestamp, "
+               u"price numeric(10,2), body long varchar, picture long binary, tag binary(8))",
+               {});
+  String body;
+  while (body.size() < 50000)
+    body += u"A long text travels to the server in pieces through a connection variable. ";
+  vcl::TBytes picture(40000);
+  for (size_t i = 0; i < picture.size(); ++i)
+    picture[i] = static_cast<vcl::Byte>(i % 251);
+  const vcl::TBytes tag = {0xCA, 0xFE, 0x01};
+  const String insert = u"insert into notes values (:id, :title, :created, :price, :body, "
+                        u":picture, :tag)";
+  sql->Execute(
+      insert,
+      {vcl::Integer(1), String(u"First note"),
+       vcl::Variant::FromDateTime(vcl::EncodeDate(2024, 5, 17) + vcl::EncodeTime(9, 30, 0, 0)),
+       12.5, body, vcl::Variant::FromBytes(picture), vcl::Variant::FromBytes(tag)});
+  std::cout << "  inserted " << sql->RowsProcessed() << " row with a text of " << body.size()
+            << " characters and a picture of " << picture.size() << " bytes\n";
+  sql->Execute(insert, {vcl::Integer(2), String(u"Second note, with NULLs"), vcl::Null(),
+                        vcl::Null(), String(u"short body"), vcl::Null(), vcl::Null()});
+  sql->Execute(u"update notes set price = price * 2 where id = ?", {vcl::Integer(1)});
+  std::cout << "  updated " << sql->RowsProcessed() << " row\n";
+
+  std::cout << "\nIts rows through OpenRead and Next:\n";
+  if (sql->OpenRead(u"select id, title, created, price, body, picture, tag from notes "
+                    u"order by id",
+                    {})) {
+    TOrvaneBlobStream* stream = sql->BlobManager()->BlobByName(u"body");
+    do {
+      std::cout << "  id " << sql->GetFieldValue(u"id").AsInteger() << ": " << Field(*sql, u"title")
+                << "\n"
+                << "    created " << Field(*sql, u"created") << ", price " << Field(*sql, u"price")
+                << ", tag " << Hex(sql->GetFieldValue(u"tag"), 8) << "\n"
+                << "    picture " << Hex(sql->GetFieldValue(u"picture"), 6) << "\n";
+      const auto size = static_cast<vcl::Integer>(stream->Size());
+      std::string start(static_cast<size_t>(std::min(size, 60)), '\0');
+      stream->SetPosition(0);
+      start.resize(
+          static_cast<size_t>(stream->Read(start.data(), static_cast<vcl::Integer>(start.size()))));
+      std::cout << "    body through its blob stream: " << size << " bytes, \"" << start
+                << (size > 60 ? "...\"" : "\"") << "\n";
+    } while (sql->Next());
+  }
+  sql->Close();
+}
+
 void ShowDatabase(const std::filesystem::path& folder) {
   const std::string utilityPassword = NewPassword();
   const std::string dbaPassword = NewPassword();
@@ -183,6 +263,8 @@ void ShowDatabase(const std::filesystem::path& folder) {
 
   std::cout << "\nA message of the server, arriving through OnServerMessage:\n";
   ExecuteImmediate(*session, "message 'Hello from the engine' type info to client");
+
+  ShowTable(*session);
 
   std::cout << "\nA login with a wrong password:\n";
   vcl::Owned<TAsaSession> intruder = NewSession();
