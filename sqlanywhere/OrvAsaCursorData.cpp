@@ -105,7 +105,8 @@ Variant TAsaSQL::GetFieldData(Byte* Buffer, Integer Offset, Integer Size,
     {
       const std::string_view text = TextAt(p, Size);
       char* bytes = reinterpret_cast<char*>(p);
-      AsaSession()->TranslateChar(bytes, bytes, static_cast<Integer>(text.size()), false);
+      if (FSession)
+        FSession->TranslateChar(bytes, bytes, static_cast<Integer>(text.size()), false);
       return AnsiToString(text);
     }
   case otInteger:
