@@ -182,3 +182,24 @@ TEST(OrvAsaCursorTypes, BindsThePrepareOfItsLibraryVersion) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(OrvAsaCursorTypes, PublishesItsSettingsWithTheirDefaults) {
+  std::vector<String> names;
+  for (const TPropInfo* prop : GetPropList(TAsaSQL::StaticClass()))
+    names.push_back(prop->Name);
+  const std::vector<String> expected = {
+      u"Name", u"Tag", u"Session", u"CursorType", u"TransIsolation", u"WantExceptions"};
+  EXPECT_EQ(names, expected);
+  Owned<TAsaSQL> cursor(TAsaSQL::Create(nullptr));
+  EXPECT_EQ(cursor->MaxFetchCount(), 25);
+  for (const char16_t* name : {u"CursorType", u"TransIsolation", u"WantExceptions"})
+    EXPECT_TRUE(IsDefaultPropValue(cursor.get(), GetPropInfo(cursor->ClassType(), name)))
+        << Utf8(name);
+  SetPropValue(cursor.get(), u"CursorType", Int64(actNoScroll));
+  EXPECT_EQ(cursor->CursorType(), actNoScroll);
+  EXPECT_EQ(GetEnumName(TAsaCursorTypeInfo(), cursor->CursorType()), u"actNoScroll");
+}
+
+} // namespace
