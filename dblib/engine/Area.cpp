@@ -5,14 +5,12 @@
 namespace dblib {
 
 void Area::SetCallback(int number, AnyCallback callback) {
-  std::lock_guard lock(FMutex);
   if (number >= 0 && number < 10)
     FCallbacks[number] = callback;
 }
 
 AnyCallback Area::Callback(int number) const {
-  std::lock_guard lock(FMutex);
-  return number >= 0 && number < 10 ? FCallbacks[number] : nullptr;
+  return number >= 0 && number < 10 ? FCallbacks[number].load() : nullptr;
 }
 
 std::shared_ptr<Connection> Area::CurrentConnection() const {
@@ -57,13 +55,28 @@ std::map<Tsqlca*, std::shared_ptr<Area>>& AreaMap() {
   return *areas;
 }
 
+// Every removal makes the areas the threads remember stale.
+std::atomic<uint64_t> gGeneration{0};
+
+struct RememberedArea {
+  Tsqlca* sqlca = nullptr;
+  uint64_t generation = 0;
+  std::shared_ptr<Area> area;
+};
+
 } // namespace
 
 std::shared_ptr<Area> Get(Tsqlca* sqlca) {
+  // A thread calls on the same area again and again; it finds it without the lock.
+  thread_local RememberedArea remembered;
+  uint64_t generation = gGeneration.load(std::memory_order_acquire);
+  if (remembered.sqlca == sqlca && remembered.generation == generation)
+    return remembered.area;
   std::lock_guard lock(AreasMutex());
   auto& area = AreaMap()[sqlca];
   if (!area)
     area = std::make_shared<Area>(sqlca);
+  remembered = {sqlca, generation, area};
   return area;
 }
 
@@ -76,6 +89,7 @@ std::shared_ptr<Area> Find(Tsqlca* sqlca) {
 void Remove(Tsqlca* sqlca) {
   std::lock_guard lock(AreasMutex());
   AreaMap().erase(sqlca);
+  gGeneration.fetch_add(1, std::memory_order_release);
 }
 
 bool AnyInitialised() {

@@ -35,7 +35,7 @@ public:
 private:
   Tsqlca* FSqlca;
   mutable std::mutex FMutex;
-  AnyCallback FCallbacks[10] = {};
+  std::atomic<AnyCallback> FCallbacks[10] = {};
   std::shared_ptr<Connection> FConnection;
   int32_t FLastCode = 0;
   std::string FLastDetail;

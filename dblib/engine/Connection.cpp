@@ -109,7 +109,7 @@ bool Connection::TryBegin(RequestEvents* events) {
     return false;
   FCancel = false;
   FEvents = events;
-  FLastWait = Clock::now();
+  FLastWait = {};
   return true;
 }
 
@@ -152,6 +152,10 @@ void Connection::Close() {
 
 void Connection::FireWaitIfDue() {
   auto now = Clock::now();
+  // The interval starts at the first progress of a request (within microseconds of its start),
+  // so that a short request reads no clock at all.
+  if (FLastWait == Clock::time_point{})
+    FLastWait = now;
   if (FEvents && now - FLastWait >= kWaitInterval) {
     FLastWait = now;
     FEvents->Wait();

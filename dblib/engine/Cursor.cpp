@@ -22,58 +22,96 @@ void Step(sqlite3_stmt* statement, bool& row) {
   row = rc == SQLITE_ROW;
 }
 
-// Rows of values, each value a tag byte and its bytes, one block for all.
+// Rows of values in blocks that never move. A value is a tag byte (its type in the low bits;
+// for integers the byte count, for short texts and byte strings the length above them) and
+// its bytes.
 class RowStore {
 public:
-  explicit RowStore(int columns) : FColumns(columns) {}
+  explicit RowStore(int columns) : FColumns(columns), FRow(static_cast<size_t>(columns)) {}
 
   void Append(sqlite3_stmt* statement) {
-    FRowStart.push_back(FData.size());
+    size_t bytes = 0;
     for (int c = 0; c < FColumns; ++c) {
-      ValueView v = ColumnValue(statement, c);
-      FData.push_back(static_cast<char>(v.type));
+      ValueView& v = FRow[static_cast<size_t>(c)];
+      v = ColumnValue(statement, c);
+      bytes += 1 + (v.type == SQLITE_FLOAT || v.type == SQLITE_INTEGER ? 8 : 0) +
+               (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB ? 4 + v.size : 0);
+    }
+    char* p = Room(bytes);
+    FRowStart.push_back(p);
+    for (const ValueView& v : FRow) {
       switch (v.type) {
-      case SQLITE_INTEGER:
-        Put(&v.integer, 8);
+      case SQLITE_INTEGER: {
+        int size = v.integer == static_cast<int8_t>(v.integer)    ? 1
+                   : v.integer == static_cast<int16_t>(v.integer) ? 2
+                   : v.integer == static_cast<int32_t>(v.integer) ? 4
+                                                                  : 8;
+        *p++ = static_cast<char>(SQLITE_INTEGER | size << 4);
+        std::memcpy(p, &v.integer, static_cast<size_t>(size));
+        p += size;
         break;
+      }
       case SQLITE_FLOAT:
-        Put(&v.real, 8);
+        *p++ = SQLITE_FLOAT;
+        std::memcpy(p, &v.real, 8);
+        p += 8;
         break;
       case SQLITE_TEXT:
       case SQLITE_BLOB: {
-        uint64_t size = v.size;
-        Put(&size, 8);
-        Put(v.data, v.size);
+        if (v.size < kLongSize) {
+          *p++ = static_cast<char>(v.type | v.size << 4);
+        } else {
+          *p++ = static_cast<char>(v.type | kLongSize << 4);
+          uint32_t size = static_cast<uint32_t>(v.size);
+          std::memcpy(p, &size, 4);
+          p += 4;
+        }
+        if (v.size)
+          std::memcpy(p, v.data, v.size);
+        p += v.size;
         break;
       }
       default:
+        *p++ = SQLITE_NULL;
         break;
       }
     }
+    FUsed += static_cast<size_t>(p - FRowStart.back());
   }
   int64_t Rows() const { return static_cast<int64_t>(FRowStart.size()); }
-  void Row(int64_t row, std::vector<ValueView>& out) const {
-    out.resize(static_cast<size_t>(FColumns));
-    const char* p = FData.data() + FRowStart[static_cast<size_t>(row)];
-    for (auto& v : out) {
-      v = ValueView{};
-      v.type = *p++;
+  void Row(int64_t row, ValueView* out) const {
+    const char* p = FRowStart[static_cast<size_t>(row)];
+    for (int c = 0; c < FColumns; ++c) {
+      ValueView& v = out[c];
+      unsigned tag = static_cast<unsigned char>(*p++);
+      v.type = static_cast<int>(tag & 0xf);
       switch (v.type) {
-      case SQLITE_INTEGER:
-        std::memcpy(&v.integer, p, 8);
-        p += 8;
+      case SQLITE_INTEGER: {
+        int size = static_cast<int>(tag >> 4);
+        int64_t n = 0;
+        std::memcpy(&n, p, static_cast<size_t>(size));
+        // Sign-extend from the stored width.
+        int shift = 64 - 8 * size;
+        v.integer = static_cast<int64_t>(static_cast<uint64_t>(n) << shift) >> shift;
+        p += size;
         break;
+      }
       case SQLITE_FLOAT:
         std::memcpy(&v.real, p, 8);
         p += 8;
         break;
       case SQLITE_TEXT:
       case SQLITE_BLOB: {
-        uint64_t size;
-        std::memcpy(&size, p, 8);
-        v.data = p + 8;
+        size_t size = tag >> 4;
+        if (size == kLongSize) {
+          uint32_t n;
+          std::memcpy(&n, p, 4);
+          size = n;
+          p += 4;
+        }
+        v.data = p;
         v.size = size;
-        p += 8 + size;
+        p += size;
         break;
       }
       default:
@@ -83,13 +121,24 @@ public:
   }
 
 private:
-  void Put(const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    FData.insert(FData.end(), p, p + size);
+  static constexpr size_t kLongSize = 15;
+  static constexpr size_t kBlockSize = 64 * 1024;
+
+  // Room for a row of at most bytes bytes; a row larger than a block gets one of its own.
+  char* Room(size_t bytes) {
+    if (FBlocks.empty() || FUsed + bytes > FBlockSize) {
+      FBlockSize = std::max(kBlockSize, bytes);
+      FBlocks.push_back(std::make_unique<char[]>(FBlockSize));
+      FUsed = 0;
+    }
+    return FBlocks.back().get() + FUsed;
   }
+
   int FColumns;
-  std::vector<char> FData;
-  std::vector<size_t> FRowStart;
+  std::vector<std::unique_ptr<char[]>> FBlocks;
+  size_t FUsed = 0, FBlockSize = 0;
+  std::vector<const char*> FRowStart;
+  std::vector<ValueView> FRow;
 };
 
 } // namespace
@@ -101,15 +150,15 @@ public:
   virtual int64_t Count() = 0;
   // Makes row (1-based) the current one.
   virtual Access Seek(int64_t row) = 0;
-  // A value of the current row, valid until the next Seek.
-  virtual ValueView Value(int column) = 0;
+  // The values of the current row, valid until the next Seek.
+  virtual void Read(ValueView* out) = 0;
 };
 
 namespace {
 
 class StoredRows : public RowSource {
 public:
-  StoredRows(sqlite3_stmt* statement, int columns) : FStore(columns) {
+  StoredRows(sqlite3_stmt* statement, int columns) : FStore(columns), FColumns(columns) {
     bool row;
     for (Step(statement, row); row; Step(statement, row))
       FStore.Append(statement);
@@ -119,14 +168,15 @@ public:
   Access Seek(int64_t row) override {
     if (row < 1 || row > FStore.Rows())
       return Access::kBeyond;
-    FStore.Row(row - 1, FCurrent);
+    FCurrent = row - 1;
     return Access::kRow;
   }
-  ValueView Value(int column) override { return FCurrent[static_cast<size_t>(column)]; }
+  void Read(ValueView* out) override { FStore.Row(FCurrent, out); }
 
 private:
   RowStore FStore;
-  std::vector<ValueView> FCurrent;
+  int FColumns;
+  int64_t FCurrent = 0;
 };
 
 // Row identities from the open; each row read again when it is fetched, outside any
@@ -162,7 +212,10 @@ public:
     sqlite3_reset(s);
     return found ? Access::kRow : Access::kDeleted;
   }
-  ValueView Value(int column) override { return FCurrent[static_cast<size_t>(column)].View(); }
+  void Read(ValueView* out) override {
+    for (const auto& value : FCurrent)
+      *out++ = value.View();
+  }
 
 private:
   std::vector<int64_t> FKeys;
@@ -194,7 +247,10 @@ public:
     }
     return Access::kRow;
   }
-  ValueView Value(int column) override { return ColumnValue(FStatement.get(), column); }
+  void Read(ValueView* out) override {
+    for (int c = 0; c < FColumns; ++c)
+      out[c] = ColumnValue(FStatement.get(), c);
+  }
   // Between its first row and its end a stream holds a read snapshot.
   bool Holding() const { return FOnRow; }
   std::unique_ptr<RowSource> Store() {
@@ -264,7 +320,7 @@ int64_t Cursor::Open(Connection& connection, Statement& statement, const Tsqlda*
     source = std::make_unique<KeysetRows>(keyStatement.get(), columns,
                                           statement.Open(connection, values, row), keyParameter);
   } else if (readOnly && (flags & kCursorNoScroll) && !insensitive &&
-             connection.GetOptions().Get("row_counts") == "OFF") {
+             !connection.GetOptions().RowCounts()) {
     source = std::make_unique<StreamRows>(statement.Open(connection, values), columns);
   } else {
     StatementHandle s = statement.Open(connection, values);
@@ -279,6 +335,7 @@ int64_t Cursor::Open(Connection& connection, Statement& statement, const Tsqlda*
   FTable = shape && !shape->tableName.empty() ? shape->tableName : std::string();
   if (FTable.empty() && !FColumns.empty() && FColumns[0].table.rfind("dbsys_", 0) != 0)
     FTable = FColumns[0].table;
+  FRow.resize(FColumns.size());
   FSql = statement.Sql();
   FValues = std::move(values);
   FLibraryVersion = connection.LibraryVersion();
@@ -303,8 +360,10 @@ void Cursor::DeliverRow(Tsqlda* area, int64_t index) {
   size_t n = FColumns.size();
   size_t first = static_cast<size_t>(index) * n;
   size_t available = area->sqld > 0 ? static_cast<size_t>(area->sqld) : 0;
+  FSource->Read(FRow.data());
+  Tsqlvar* vars = area->sqlvar + first;
   for (size_t j = 0; j < n && first + j < available; ++j)
-    Deliver(FSource->Value(static_cast<int>(j)), FDelivery[j], area->sqlvar[first + j]);
+    Deliver(FRow[j], FDelivery[j], vars[j]);
 }
 
 int64_t Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* area, int count,
@@ -412,7 +471,8 @@ int32_t Cursor::GetData(int column, int64_t offset, Tsqlda* area) {
       var.sqllen > static_cast<int>(prefix) ? static_cast<size_t>(var.sqllen) - prefix : 0;
   size_t capacity = code == kTypeString ? (room > 0 ? room - 1 : 0) : room;
   char* out = static_cast<char*>(var.sqldata);
-  ValueView value = FSource->Value(column - 1);
+  FSource->Read(FRow.data());
+  ValueView value = FRow[static_cast<size_t>(column - 1)];
   std::string text = TextOf(value, FDelivery[static_cast<size_t>(column - 1)].scale);
   int32_t padTo = FDelivery[static_cast<size_t>(column - 1)].padTo;
   if (value.type == SQLITE_TEXT && padTo > 0 && text.size() < static_cast<size_t>(padTo))

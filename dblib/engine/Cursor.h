@@ -71,6 +71,7 @@ private:
   std::vector<Value> FValues; // the parameters' values, taken at the open
   std::vector<ResultColumn> FColumns;
   std::vector<ColumnDelivery> FDelivery;
+  std::vector<ValueView> FRow; // the values of the row being delivered
   std::string FSql, FTable;
   int64_t FPosition = 0;
   int FLibraryVersion = 0;

@@ -68,6 +68,13 @@ std::string Trimmed(const std::string& s) {
 Options::Options() {
   for (const auto& d : kOptions)
     FValues[d.name] = d.defaultValue;
+  Cache();
+}
+
+void Options::Cache() {
+  FIsolationLevel = std::stoi(FValues.at("isolation_level"));
+  FBlockingTimeout = std::stol(FValues.at("blocking_timeout"));
+  FRowCounts = FValues.at("row_counts") == "ON";
 }
 
 std::string Options::CanonicalName(const std::string& name) {
@@ -92,13 +99,7 @@ std::string Options::Get(const std::string& name) const {
 void Options::Set(const std::string& name, const std::string& value) {
   std::string normal = Normalize(name, value);
   FValues[CanonicalName(name)] = normal;
-}
-
-int Options::IsolationLevel() const {
-  return std::stoi(FValues.at("isolation_level"));
-}
-long Options::BlockingTimeout() const {
-  return std::stol(FValues.at("blocking_timeout"));
+  Cache();
 }
 
 } // namespace dblib

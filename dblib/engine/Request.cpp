@@ -8,10 +8,16 @@
 namespace dblib {
 
 void Finish(Tsqlca* sqlca, int32_t code, const std::string& detail, int64_t rows) {
+  if (auto area = Areas::Find(sqlca))
+    return Finish(*area, code, detail, rows);
   WriteStatus(sqlca, code, detail,
               static_cast<int32_t>(std::clamp<int64_t>(rows, INT32_MIN, INT32_MAX)));
-  if (auto area = Areas::Find(sqlca))
-    area->RememberStatus(code, detail);
+}
+
+void Finish(Area& area, int32_t code, const std::string& detail, int64_t rows) {
+  WriteStatus(area.Sqlca(), code, detail,
+              static_cast<int32_t>(std::clamp<int64_t>(rows, INT32_MIN, INT32_MAX)));
+  area.RememberStatus(code, detail);
 }
 
 void Notify(const Area& area, int number) {

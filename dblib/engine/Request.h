@@ -14,6 +14,7 @@ namespace dblib {
 
 // Writes the final status of a call (rows into sqlerrd[2]) and keeps its full detail.
 void Finish(Tsqlca* sqlca, int32_t code, const std::string& detail = {}, int64_t rows = 0);
+void Finish(Area& area, int32_t code, const std::string& detail, int64_t rows);
 
 struct Outcome {
   int32_t code = kOk;
@@ -93,7 +94,7 @@ void OnConnection(Tsqlca* sqlca, Body body) {
     AreaEvents events(*area);
     if (!connection->TryBegin(&events))
       throw SqlError(kBusyConnection);
-    WriteStatus(sqlca, kOk);
+    WriteStarted(sqlca);
     Notify(*area, kCallbackStart);
     Outcome outcome = Capture([&] { return body(*connection); });
     // A cancelled lock wait ends as a cancelled request, not as a lock time-out.
@@ -103,7 +104,7 @@ void OnConnection(Tsqlca* sqlca, Body body) {
     Notify(*area, kCallbackFinish);
     if (connection->IsDropped())
       return ReportDropped(*area, connection);
-    Finish(sqlca, outcome.code, outcome.detail, outcome.rows);
+    Finish(*area, outcome.code, outcome.detail, outcome.rows);
   });
 }
 

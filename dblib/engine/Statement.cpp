@@ -110,8 +110,9 @@ void Statement::PrepareSql(Connection& connection, const std::vector<Token>& tok
     throw SqlError(kPermissionDenied, "only a DBA creates tables for other users");
   CompileRewritten(connection);
   sqlite3_stmt* s = FStatement.get();
+  FWrites = sqlite3_stmt_readonly(s) == 0;
   if (sqlite3_column_count(s) > 0) {
-    FQuery = sqlite3_stmt_readonly(s) != 0;
+    FQuery = !FWrites;
     FOutputs = DescribeResult(connection.Handle(), s, FText, FRewritten);
   }
 }
@@ -180,10 +181,10 @@ void Statement::CheckInputArea(const Tsqlda* input) const {
 void Statement::BindInputs(Connection& connection, const Tsqlda* input) {
   CheckInputArea(input);
   sqlite3_stmt* s = FStatement.get();
-  VariableFinder finder = connection.GetWorkspace().Finder();
+  Workspace& workspace = connection.GetWorkspace();
   for (size_t i = 0; i < FInputs.size(); ++i)
     BindValue(s, static_cast<int>(i) + 1,
-              ReadHost(input->sqlvar[i], FInputs[i].type, FScratch[i], finder));
+              ReadHost(input->sqlvar[i], FInputs[i].type, FScratch[i], workspace));
   BindVariables(connection, s, static_cast<int>(FInputs.size()) + 1, FVariableParameters);
 }
 
@@ -220,7 +221,7 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
   sqlite3* db = connection.Handle();
   sqlite3_stmt* s = FStatement.get();
   ResetGuard reset{s};
-  connection.EnterTransaction(sqlite3_stmt_readonly(s) == 0);
+  connection.EnterTransaction(FWrites);
   auto deliverRow = [&] {
     int n = std::min<int>(sqlite3_column_count(s), output ? output->sqld : 0);
     for (int j = 0; j < n; ++j)
@@ -313,9 +314,8 @@ std::vector<Value> Statement::TakeValues(Connection& connection, const Tsqlda* i
   std::vector<Value> values;
   std::string scratch;
   Workspace& workspace = connection.GetWorkspace();
-  VariableFinder finder = workspace.Finder();
   for (size_t i = 0; i < FInputs.size(); ++i)
-    values.push_back(Value::From(ReadHost(input->sqlvar[i], FInputs[i].type, scratch, finder)));
+    values.push_back(Value::From(ReadHost(input->sqlvar[i], FInputs[i].type, scratch, workspace)));
   for (const auto& name : FVariableParameters) {
     const Value* value = workspace.VariableValue(name);
     if (!value)

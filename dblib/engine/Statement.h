@@ -81,6 +81,7 @@ private:
   std::vector<std::string> FVariableParameters;
   std::vector<std::string> FScratch;
   bool FQuery = false;
+  bool FWrites = false;
   bool FDefinition = false;
   std::string FTarget;  // the variable a SET assigns
   bool FAppend = false; // "set v = v || ...": the operands after v are appended to it

@@ -113,4 +113,11 @@ void WriteStatus(Tsqlca* sqlca, int32_t code, const std::string& detail, int32_t
   sqlca->sqlstate[5] = 0;
 }
 
+void WriteStarted(Tsqlca* sqlca) {
+  sqlca->sqlcode = kOk;
+  sqlca->sqlerrml = 0;
+  sqlca->sqlerrmc[0] = 0;
+  std::memcpy(sqlca->sqlstate, "00000", 6);
+}
+
 } // namespace dblib

@@ -100,5 +100,8 @@ private:
 
 // Writes a complete status: code, detail (cut to fit sqlerrmc), sqlerrd[2], SQL state.
 void WriteStatus(Tsqlca* sqlca, int32_t code, const std::string& detail = {}, int32_t rows = 0);
+// The status while a request runs: code 0, state "00000", no message (the rest follows with
+// the final status).
+void WriteStarted(Tsqlca* sqlca);
 
 } // namespace dblib

@@ -141,48 +141,14 @@ int Rank(int16_t code) {
   }
 }
 
+// An integer within its range: a text, a byte string or a fraction fails the cast or the range.
+// CHECK holds for NULL, so no test for it is needed.
 std::string Range(const std::string& column, const char* low, const char* high) {
-  return column + " IS NULL OR (typeof(" + column + ") = 'integer' AND " + column + " BETWEEN " +
-         low + " AND " + high + ")";
+  return column + " = CAST(" + column + " AS INTEGER) AND " + column + " BETWEEN " + low + " AND " +
+         high;
 }
 
 } // namespace
-
-bool SqlType::IsInteger() const {
-  return Rank(code) >= 1 && Rank(code) <= 5;
-}
-bool SqlType::IsNumeric() const {
-  return Rank(code) > 0;
-}
-bool SqlType::IsText() const {
-  switch (code) {
-  case kTypeVarchar:
-  case kTypeChar:
-  case kTypeLongVarchar:
-  case kTypeString:
-  case kTypeNationalString:
-  case kTypeNchar:
-  case kTypeNvarchar:
-  case kTypeLongNvarchar:
-    return true;
-  default:
-    return false;
-  }
-}
-bool SqlType::IsNational() const {
-  return code == kTypeNchar || code == kTypeNvarchar || code == kTypeLongNvarchar ||
-         code == kTypeNationalString;
-}
-bool SqlType::IsBinary() const {
-  return code == kTypeBinary || code == kTypeLongBinary;
-}
-bool SqlType::IsLong() const {
-  return code == kTypeLongVarchar || code == kTypeLongNvarchar || code == kTypeLongBinary;
-}
-bool SqlType::IsDateTime() const {
-  return code == kTypeDate || code == kTypeTime || code == kTypeTimestamp ||
-         code == kTypeDateTimeRecord;
-}
 
 SqlType MakeType(int16_t code, int32_t length) {
   SqlType type;
@@ -430,16 +396,16 @@ std::string TypeCheck(const SqlType& type, const std::string& column) {
   case kTypeUnsignedInt:
     return Range(column, "0", "4294967295");
   case kTypeBigint:
-    return column + " IS NULL OR typeof(" + column + ") = 'integer'";
+    return column + " = CAST(" + column + " AS INTEGER)";
   case kTypeUnsignedBigint:
-    return column + " IS NULL OR (typeof(" + column + ") = 'integer' AND " + column + " >= 0)";
+    return column + " = CAST(" + column + " AS INTEGER) AND " + column + " >= 0";
   case kTypeBit:
-    return column + " IS NULL OR " + column + " IN (0, 1)";
+    return column + " IN (0, 1)";
   case kTypeReal:
   case kTypeDouble:
-    return column + " IS NULL OR typeof(" + column + ") = 'real'";
   case kTypeDecimal:
-    return column + " IS NULL OR typeof(" + column + ") IN ('integer', 'real')";
+    // Texts and byte strings sort after every number.
+    return column + " BETWEEN -1e999 AND 1e999";
   // The modifier makes SQLite carry an overflowing day into the next month, so that a day the
   // month lacks no longer reads back as written.
   case kTypeDate:

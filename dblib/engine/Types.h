@@ -50,13 +50,31 @@ struct SqlType {
   uint8_t precision = 0, scale = 0;
 
   bool Known() const { return code != kTypeNone; }
-  bool IsInteger() const;
-  bool IsNumeric() const;
-  bool IsText() const; // character and national types, long ones included
-  bool IsNational() const;
-  bool IsBinary() const;
-  bool IsLong() const;
-  bool IsDateTime() const;
+  bool IsInteger() const {
+    return code == kTypeInt || code == kTypeSmallint || code == kTypeTinyint ||
+           code == kTypeBigint || code == kTypeUnsignedInt || code == kTypeUnsignedSmallint ||
+           code == kTypeUnsignedBigint || code == kTypeBit;
+  }
+  bool IsNumeric() const {
+    return IsInteger() || code == kTypeDecimal || code == kTypeReal || code == kTypeDouble;
+  }
+  // Character and national types, long ones included.
+  bool IsText() const {
+    return code == kTypeVarchar || code == kTypeChar || code == kTypeLongVarchar ||
+           code == kTypeString || IsNational();
+  }
+  bool IsNational() const {
+    return code == kTypeNchar || code == kTypeNvarchar || code == kTypeLongNvarchar ||
+           code == kTypeNationalString;
+  }
+  bool IsBinary() const { return code == kTypeBinary || code == kTypeLongBinary; }
+  bool IsLong() const {
+    return code == kTypeLongVarchar || code == kTypeLongNvarchar || code == kTypeLongBinary;
+  }
+  bool IsDateTime() const {
+    return code == kTypeDate || code == kTypeTime || code == kTypeTimestamp ||
+           code == kTypeDateTimeRecord;
+  }
 };
 
 SqlType MakeType(int16_t code, int32_t length = 0);

@@ -266,30 +266,6 @@ ValueView ValueView::Bytes(const std::string& bytes) {
   return v;
 }
 
-ValueView ColumnValue(sqlite3_stmt* statement, int column) {
-  ValueView v;
-  v.type = sqlite3_column_type(statement, column);
-  switch (v.type) {
-  case SQLITE_INTEGER:
-    v.integer = sqlite3_column_int64(statement, column);
-    break;
-  case SQLITE_FLOAT:
-    v.real = sqlite3_column_double(statement, column);
-    break;
-  case SQLITE_TEXT:
-    v.data = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    v.size = static_cast<size_t>(sqlite3_column_bytes(statement, column));
-    break;
-  case SQLITE_BLOB:
-    v.data = static_cast<const char*>(sqlite3_column_blob(statement, column));
-    v.size = static_cast<size_t>(sqlite3_column_bytes(statement, column));
-    break;
-  default:
-    break;
-  }
-  return v;
-}
-
 void BindValue(sqlite3_stmt* statement, int index, const ValueView& value) {
   switch (value.type) {
   case SQLITE_INTEGER:
@@ -369,7 +345,7 @@ std::string TextOf(const ValueView& value, int scale) {
   }
 }
 
-void Deliver(const ValueView& value, const ColumnDelivery& column, Tsqlvar& var) {
+void DeliverConverted(const ValueView& value, const ColumnDelivery& column, Tsqlvar& var) {
   if (value.type == SQLITE_NULL) {
     SetIndicator(var, -1);
     return;
@@ -420,7 +396,7 @@ void Deliver(const ValueView& value, const ColumnDelivery& column, Tsqlvar& var)
 }
 
 ValueView ReadHost(const Tsqlvar& var, const SqlType& target, std::string& scratch,
-                   const VariableFinder& variables) {
+                   VariableSource& variables) {
   int code = var.sqltype & 0x3fe;
   const char* data = static_cast<const char*>(var.sqldata);
   ValueView v;
@@ -521,7 +497,7 @@ ValueView ReadHost(const Tsqlvar& var, const SqlType& target, std::string& scrat
   }
   case kTypeVariableName: {
     std::string name(data, strnlen(data, 256));
-    const Value* value = variables ? variables(name) : nullptr;
+    const Value* value = variables.VariableValue(name);
     if (!value)
       throw SqlError(kVariableNotFound, name);
     v = value->View();

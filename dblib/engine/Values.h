@@ -8,7 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string>
 
 namespace dblib {
@@ -26,7 +26,31 @@ struct ValueView {
   static ValueView Bytes(const std::string& bytes);
 };
 
-ValueView ColumnValue(sqlite3_stmt* statement, int column);
+// One call for the column, then the value's own accessors, which take no lock.
+inline ValueView ColumnValue(sqlite3_stmt* statement, int column) {
+  sqlite3_value* value = sqlite3_column_value(statement, column);
+  ValueView v;
+  v.type = sqlite3_value_type(value);
+  switch (v.type) {
+  case SQLITE_INTEGER:
+    v.integer = sqlite3_value_int64(value);
+    break;
+  case SQLITE_FLOAT:
+    v.real = sqlite3_value_double(value);
+    break;
+  case SQLITE_TEXT:
+    v.data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    v.size = static_cast<size_t>(sqlite3_value_bytes(value));
+    break;
+  case SQLITE_BLOB:
+    v.data = static_cast<const char*>(sqlite3_value_blob(value));
+    v.size = static_cast<size_t>(sqlite3_value_bytes(value));
+    break;
+  default:
+    break;
+  }
+  return v;
+}
 // Binds without copying: the value's bytes must stay until the statement is reset.
 void BindValue(sqlite3_stmt* statement, int index, const ValueView& value);
 
@@ -52,19 +76,52 @@ ColumnDelivery DeliveryOf(const SqlType& type);
 // Writes the value into the host variable as its sqltype says, within its sqllen; sets the
 // indicator (when there is one) to -1 for NULL, 0, or the full length when the value was cut.
 // Nothing is written through a nil pointer. SqlError when the value does not convert.
-void Deliver(const ValueView& value, const ColumnDelivery& column, Tsqlvar& var);
+void DeliverConverted(const ValueView& value, const ColumnDelivery& column, Tsqlvar& var);
+
+// The same, with the common cases of a fetch window (a value of the bound type that fits)
+// done here.
+inline void Deliver(const ValueView& value, const ColumnDelivery& column, Tsqlvar& var) {
+  int code = var.sqltype & 0x3fe;
+  void* out = var.sqldata;
+  bool done = false;
+  if (!out) {
+  } else if (code == kTypeInt && value.type == SQLITE_INTEGER && value.integer >= INT32_MIN &&
+             value.integer <= INT32_MAX) {
+    int32_t n = static_cast<int32_t>(value.integer);
+    std::memcpy(out, &n, 4);
+    done = true;
+  } else if (code == kTypeDouble && value.type == SQLITE_FLOAT) {
+    std::memcpy(out, &value.real, 8);
+    done = true;
+  } else if (code == kTypeString && value.type == SQLITE_TEXT && column.padTo == 0 &&
+             static_cast<int64_t>(value.size) < var.sqllen) {
+    std::memcpy(out, value.data, value.size);
+    static_cast<char*>(out)[value.size] = 0;
+    done = true;
+  }
+  if (!done)
+    return DeliverConverted(value, column, var);
+  if (var.sqlind)
+    *var.sqlind = 0;
+}
 
 // The text form of a value (numbers in decimal, decimals with the column's scale).
 std::string TextOf(const ValueView& value, int scale = -1);
 
 // Finds a connection variable's value by name; nullptr when there is none.
-using VariableFinder = std::function<const Value*(const std::string& name)>;
+class VariableSource {
+public:
+  virtual const Value* VariableValue(const std::string& name) = 0;
+
+protected:
+  ~VariableSource() = default;
+};
 
 // The value of a host variable for a target of that type (code 0: unknown). scratch holds
 // converted text and must live as long as the view. SqlError for unknown host types and values
 // that are not valid.
 ValueView ReadHost(const Tsqlvar& var, const SqlType& target, std::string& scratch,
-                   const VariableFinder& variables);
+                   VariableSource& variables);
 
 // Date-time texts: "YYYY-MM-DD", "HH:MM:SS[.ffffff]" and "YYYY-MM-DD HH:MM:SS[.ffffff]".
 bool ParseDateTime(const char* text, size_t size, Tsqldatetime& out);

@@ -86,10 +86,6 @@ SqlType Workspace::VariableType(const std::string& name) const {
   return it == FVariables.end() ? SqlType{} : it->second.type;
 }
 
-VariableFinder Workspace::Finder() {
-  return [this](const std::string& name) -> const Value* { return FindVariable(name); };
-}
-
 void Workspace::CreateVariable(const std::string& name, const SqlType& type) {
   if (name.empty())
     throw SqlError(kBadArgument, "a connection variable needs a name");

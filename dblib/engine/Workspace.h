@@ -16,7 +16,7 @@
 
 namespace dblib {
 
-class Workspace {
+class Workspace : public VariableSource {
 public:
   Workspace();
   ~Workspace();
@@ -36,8 +36,7 @@ public:
 
   Value* FindVariable(const std::string& name);
   SqlType VariableType(const std::string& name) const;
-  const Value* VariableValue(const std::string& name) { return FindVariable(name); }
-  VariableFinder Finder();
+  const Value* VariableValue(const std::string& name) override { return FindVariable(name); }
   // SqlError(kItemExists) for a name in use.
   void CreateVariable(const std::string& name, const SqlType& type);
   // SqlError(kVariableNotFound) for a name not in use.
