@@ -45,6 +45,13 @@ bool IsClauseWord(const Piece& p) {
                      [&](const char* w) { return p.Is(w); });
 }
 
+bool EndsFromList(const Token& t) {
+  static const char* const kWords[] = {"WHERE",  "GROUP",     "HAVING", "ORDER",
+                                       "LIMIT",  "UNION",     "EXCEPT", "INTERSECT",
+                                       "WINDOW", "RETURNING", "SET",    "VALUES", "FOR"};
+  return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* w) { return t.Is(w); });
+}
+
 bool IsSchema(const std::string& name) {
   return EqualNoCase(name, "main") || EqualNoCase(name, "temp");
 }
@@ -192,10 +199,7 @@ Rewritten Rewriter::Run() {
         FCreatesNamed = create && (t.Is("TABLE") || t.Is("VIEW"));
         Emit(i);
         continue;
-      } else if (FInFrom.back() && IsClauseWord({t.kind, t.text, t.text}) && !t.Is("JOIN") &&
-                 !t.Is("ON") && !t.Is("USING") && !t.Is("INNER") && !t.Is("LEFT") &&
-                 !t.Is("RIGHT") && !t.Is("FULL") && !t.Is("CROSS") && !t.Is("NATURAL") &&
-                 !t.Is("OUTER")) {
+      } else if (FInFrom.back() && EndsFromList(t)) {
         FInFrom.back() = false;
       }
     }

@@ -34,18 +34,12 @@ public:
   // database's too); empty without a row.
   static std::vector<Value> Evaluate(Connection& connection, const std::string& query);
 
-  Kind GetKind() const { return FKind; }
   const std::string& Text() const { return FText; }
   const std::vector<HostParameter>& Inputs() const { return FInputs; }
   const std::vector<ResultColumn>& Outputs() const { return FOutputs; }
   bool IsQuery() const { return FQuery; }
   const Rewritten& Pieces() const { return FRewritten; }
   const std::string& Sql() const { return FSql; }
-  // Host variables and the connection variables the text reads, in parameter order.
-  int ParameterCount() const {
-    return static_cast<int>(FInputs.size() + FVariableParameters.size());
-  }
-
   // Runs the statement with the input area's host values. A query delivers its first row into
   // the output area (1; SqlError(kRowNotFound) without a row); other statements answer the rows
   // they changed.

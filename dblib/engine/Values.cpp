@@ -252,20 +252,6 @@ bool ParseTime(const char*& p, const char* end, Tsqldatetime& out) {
 
 } // namespace
 
-ValueView ValueView::Text(const std::string& text) {
-  ValueView v;
-  v.type = SQLITE_TEXT;
-  v.data = text.data();
-  v.size = text.size();
-  return v;
-}
-
-ValueView ValueView::Bytes(const std::string& bytes) {
-  ValueView v = Text(bytes);
-  v.type = SQLITE_BLOB;
-  return v;
-}
-
 void BindValue(sqlite3_stmt* statement, int index, const ValueView& value) {
   switch (value.type) {
   case SQLITE_INTEGER:

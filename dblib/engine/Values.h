@@ -21,9 +21,6 @@ struct ValueView {
   double real = 0;
   const char* data = nullptr;
   size_t size = 0;
-
-  static ValueView Text(const std::string& text);
-  static ValueView Bytes(const std::string& bytes);
 };
 
 // One call for the column, then the value's own accessors, which take no lock.
