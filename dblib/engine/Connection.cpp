@@ -138,7 +138,7 @@ void Connection::CloseIfDropped() {
 void Connection::Close() {
   if (!FDb)
     return;
-  FWorkspace = std::make_unique<Workspace>();
+  FWorkspace->Clear();
   // The rollback must not be interrupted by a cancel or drop that is pending.
   sqlite3_progress_handler(FDb, 0, nullptr, nullptr);
   sqlite3_busy_handler(FDb, nullptr, nullptr);

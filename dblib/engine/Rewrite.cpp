@@ -46,9 +46,9 @@ bool IsClauseWord(const Piece& p) {
 }
 
 bool EndsFromList(const Token& t) {
-  static const char* const kWords[] = {"WHERE",  "GROUP",     "HAVING", "ORDER",
-                                       "LIMIT",  "UNION",     "EXCEPT", "INTERSECT",
-                                       "WINDOW", "RETURNING", "SET",    "VALUES", "FOR"};
+  static const char* const kWords[] = {"WHERE", "GROUP",  "HAVING",    "ORDER",  "LIMIT",
+                                       "UNION", "EXCEPT", "INTERSECT", "WINDOW", "RETURNING",
+                                       "SET",   "VALUES", "FOR"};
   return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* w) { return t.Is(w); });
 }
 

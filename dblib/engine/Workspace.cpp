@@ -16,9 +16,14 @@ constexpr size_t kMostStatements = 32767;
 Workspace::Workspace() = default;
 
 Workspace::~Workspace() {
+  Clear();
+}
+
+void Workspace::Clear() {
   // Cursors hold statements of their own; they go before the prepared ones.
   FCursors.clear();
   FStatements.clear();
+  FVariables.clear();
 }
 
 Statement& Workspace::GetStatement(int16_t number) {

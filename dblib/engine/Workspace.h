@@ -20,6 +20,8 @@ class Workspace : public VariableSource {
 public:
   Workspace();
   ~Workspace();
+  // Drops every cursor, statement and variable.
+  void Clear();
 
   // SqlError(kStatementNotFound) for a number that holds no statement.
   Statement& GetStatement(int16_t number);

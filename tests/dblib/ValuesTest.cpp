@@ -237,5 +237,28 @@ TEST_F(ValuesTest, WritesKeepTheDeclaredTypesAndLengths) {
       << "the failures changed nothing";
 }
 
+TEST_F(ValuesTest, DefaultsFillWhatAnInsertLeavesOut) {
+  Run({"create table a(id int default autoincrement primary key, name varchar(5),"
+       " at timestamp default current timestamp, d date default current date, n int default 7)"});
+  for (const char* name : {"x", "y"}) {
+    ASSERT_EQ(S.Exec(std::string("insert into a(name) values('") + name + "')"), 0) << S.Error();
+    EXPECT_EQ(C.Errd2(), 1);
+  }
+  EXPECT_EQ(C.Query("select id, name, n, at is not null, length(d) from a order by id"),
+            (Rows{{"1", "x", "7", "1", "10"}, {"2", "y", "7", "1", "10"}}));
+  HostArea out(FLib, 2);
+  std::string cursor = C.OpenQuery("select at, d from a");
+  out.Bind(0, 390, 14);
+  out.Bind(1, 390, 14);
+  out.Get()->sqld = 2;
+  ASSERT_EQ(C.FetchArray(cursor, 1, 1, out.Get(), 1), 0) << "the clock's texts read as records";
+  EXPECT_GE(out.ValueAt<Tsqldatetime>(0).year, 2000);
+  EXPECT_EQ(out.ValueAt<Tsqldatetime>(1).hour, 0);
+  int16_t n = C.Prepare("select id from a");
+  HostArea described(FLib, 1);
+  ASSERT_EQ(C.Describe(n, described.Get(), 1), 0);
+  EXPECT_EQ(described.Var(0).sqltype, 496) << "the key stays an integer that is never NULL";
+}
+
 } // namespace
 } // namespace dblibtest
