@@ -31,9 +31,15 @@ void Area::Detach(const std::shared_ptr<Connection>& connection) {
 }
 
 void Area::RememberStatus(int32_t code, const std::string& detail) {
+  // Most statuses have no detail: they need no lock while none is kept.
+  if (detail.empty() && !FHasDetail) {
+    FLastCode = code;
+    return;
+  }
   std::lock_guard lock(FMutex);
   FLastCode = code;
   FLastDetail = detail;
+  FHasDetail = !detail.empty();
 }
 
 std::string Area::Detail(int32_t code) const {

@@ -37,8 +37,9 @@ private:
   mutable std::mutex FMutex;
   std::atomic<AnyCallback> FCallbacks[10] = {};
   std::shared_ptr<Connection> FConnection;
-  int32_t FLastCode = 0;
+  std::atomic<int32_t> FLastCode{0};
   std::string FLastDetail;
+  std::atomic<bool> FHasDetail{false}; // FLastDetail is not empty
   std::atomic<bool> FInitialised{false};
 };
 
