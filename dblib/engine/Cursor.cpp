@@ -80,9 +80,14 @@ public:
   }
   int64_t Rows() const { return static_cast<int64_t>(FRowStart.size()); }
   void Row(int64_t row, ValueView* out) const {
+    Visit(row, static_cast<size_t>(FColumns), [&](size_t c, const ValueView& v) { out[c] = v; });
+  }
+  // Calls visit(column, value) for the first n values of a row.
+  template <class Visitor>
+  void Visit(int64_t row, size_t n, Visitor visit) const {
     const char* p = FRowStart[static_cast<size_t>(row)];
-    for (int c = 0; c < FColumns; ++c) {
-      ValueView& v = out[c];
+    for (size_t c = 0; c < n; ++c) {
+      ValueView v;
       unsigned tag = static_cast<unsigned char>(*p++);
       v.type = static_cast<int>(tag & 0xf);
       switch (v.type) {
@@ -117,6 +122,7 @@ public:
       default:
         break;
       }
+      visit(c, v);
     }
   }
 
@@ -152,6 +158,13 @@ public:
   virtual Access Seek(int64_t row) = 0;
   // The values of the current row, valid until the next Seek.
   virtual void Read(ValueView* out) = 0;
+  // Delivers the first n values of the current row into the variables.
+  virtual void DeliverTo(Tsqlvar* vars, size_t n, const ColumnDelivery* delivery,
+                         ValueView* scratch) {
+    Read(scratch);
+    for (size_t j = 0; j < n; ++j)
+      Deliver(scratch[j], delivery[j], vars[j]);
+  }
 };
 
 namespace {
@@ -172,6 +185,10 @@ public:
     return Access::kRow;
   }
   void Read(ValueView* out) override { FStore.Row(FCurrent, out); }
+  void DeliverTo(Tsqlvar* vars, size_t n, const ColumnDelivery* delivery, ValueView*) override {
+    FStore.Visit(FCurrent, n,
+                 [&](size_t j, const ValueView& v) { Deliver(v, delivery[j], vars[j]); });
+  }
 
 private:
   RowStore FStore;
@@ -250,6 +267,12 @@ public:
   void Read(ValueView* out) override {
     for (int c = 0; c < FColumns; ++c)
       out[c] = ColumnValue(FStatement.get(), c);
+  }
+  // Straight from the statement into the variables.
+  void DeliverTo(Tsqlvar* vars, size_t n, const ColumnDelivery* delivery, ValueView*) override {
+    sqlite3_stmt* s = FStatement.get();
+    for (size_t j = 0; j < n; ++j)
+      Deliver(ColumnValue(s, static_cast<int>(j)), delivery[j], vars[j]);
   }
   // Between its first row and its end a stream holds a read snapshot.
   bool Holding() const { return FOnRow; }
@@ -360,10 +383,9 @@ void Cursor::DeliverRow(Tsqlda* area, int64_t index) {
   size_t n = FColumns.size();
   size_t first = static_cast<size_t>(index) * n;
   size_t available = area->sqld > 0 ? static_cast<size_t>(area->sqld) : 0;
-  FSource->Read(FRow.data());
-  Tsqlvar* vars = area->sqlvar + first;
-  for (size_t j = 0; j < n && first + j < available; ++j)
-    Deliver(FRow[j], FDelivery[j], vars[j]);
+  if (first < available)
+    FSource->DeliverTo(area->sqlvar + first, std::min(n, available - first), FDelivery.data(),
+                       FRow.data());
 }
 
 int64_t Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* area, int count,
