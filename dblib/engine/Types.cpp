@@ -405,7 +405,7 @@ std::string TypeCheck(const SqlType& type, const std::string& column) {
   case kTypeDouble:
   case kTypeDecimal:
     // Texts and byte strings sort after every number.
-    return column + " BETWEEN -1e999 AND 1e999";
+    return column + " <= 1e999";
   // The modifier makes SQLite carry an overflowing day into the next month, so that a day the
   // month lacks no longer reads back as written.
   case kTypeDate:
