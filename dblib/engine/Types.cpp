@@ -216,7 +216,8 @@ void DescribeType(const SqlType& type, int libraryVersion, int16_t& sqltype, int
   case kTypeDate:
   case kTypeTime:
   case kTypeTimestamp:
-    length = TextLength(type);
+    // Room for the value's text and its terminator, for a caller that fetches it as text.
+    length = TextLength(type) + 1;
     break;
   case kTypeDouble:
   case kTypeBigint:

@@ -203,6 +203,38 @@ void DeliverRecord(const ValueView& value, Tsqlvar& var) {
     std::memcpy(var.sqldata, &record, sizeof record);
 }
 
+// Packed decimal: precision digits and a sign nibble (C positive, D negative), most significant
+// first, in precision / 2 + 1 bytes; sqllen holds precision | scale << 8.
+void DeliverDecimal(const ValueView& value, Tsqlvar& var) {
+  int precision = var.sqllen & 0xff, scale = (var.sqllen >> 8) & 0xff;
+  if (precision < 1 || scale > precision)
+    throw SqlError(kBadHostType, "decimal of length " + std::to_string(var.sqllen));
+  double number = ToDouble(value, "decimal");
+  char digits[64];
+  int n = std::snprintf(digits, sizeof digits, "%.*f", scale, std::fabs(number));
+  std::string text(digits, static_cast<size_t>(std::max(n, 0)));
+  text.erase(std::remove(text.begin(), text.end(), '.'), text.end());
+  size_t lead = text.find_first_not_of('0');
+  text.erase(0, lead == std::string::npos ? text.size() : lead);
+  if (!std::isfinite(number) || static_cast<int>(text.size()) > precision)
+    throw SqlError(kValueOutOfRange,
+                   TextOf(value) + " for a decimal of precision " + std::to_string(precision));
+  if (!var.sqldata)
+    return;
+  text.insert(0, static_cast<size_t>(precision) - text.size(), '0');
+  auto* out = static_cast<uint8_t*>(var.sqldata);
+  size_t bytes = static_cast<size_t>(precision) / 2 + 1;
+  std::memset(out, 0, bytes);
+  // Nibble k counts from the sign nibble (0) towards the most significant digit.
+  auto put = [&](size_t k, unsigned nibble) {
+    size_t at = bytes - 1 - k / 2;
+    out[at] = static_cast<uint8_t>(out[at] | (k % 2 ? nibble << 4 : nibble));
+  };
+  put(0, number < 0 ? 0xd : 0xc);
+  for (size_t i = 0; i < text.size(); ++i)
+    put(text.size() - i, static_cast<unsigned>(text[i] - '0'));
+}
+
 bool ValidRecord(const Tsqldatetime& r, bool withDate) {
   if (r.hour > 23 || r.minute > 59 || r.second > 59 || r.microsecond < 0 || r.microsecond > 999999)
     return false;
@@ -375,6 +407,9 @@ void DeliverConverted(const ValueView& value, const ColumnDelivery& column, Tsql
   case kTypeDateTimeRecord:
     DeliverRecord(value, var);
     break;
+  case kTypeDecimal:
+    DeliverDecimal(value, var);
+    break;
   default:
     throw SqlError(kBadHostType, std::to_string(var.sqltype));
   }
@@ -479,6 +514,23 @@ ValueView ReadHost(const Tsqlvar& var, const SqlType& target, std::string& scrat
     std::memcpy(&record, data, sizeof record);
     scratch = FormatDateTime(record, target.code);
     text(scratch.data(), scratch.size());
+    break;
+  }
+  case kTypeDecimal: {
+    int precision = var.sqllen & 0xff, scale = (var.sqllen >> 8) & 0xff;
+    size_t bytes = static_cast<size_t>(precision) / 2 + 1;
+    const auto* in = reinterpret_cast<const uint8_t*>(data);
+    double number = 0;
+    for (size_t k = static_cast<size_t>(precision); k >= 1; --k) {
+      size_t at = bytes - 1 - k / 2;
+      unsigned nibble = k % 2 ? in[at] >> 4 : in[at] & 0xf;
+      if (nibble > 9)
+        throw SqlError(kConversionError, "a packed decimal holds a nibble that is no digit");
+      number = number * 10 + nibble;
+    }
+    unsigned sign = in[bytes - 1] & 0xf;
+    v.type = SQLITE_FLOAT;
+    v.real = (sign == 0xd || sign == 0xb ? -number : number) / std::pow(10.0, scale);
     break;
   }
   case kTypeVariableName: {

@@ -103,7 +103,7 @@ TEST_F(StatementTest, DescribeReportsTheDeclaredTypes) {
   const Expected kExpected[] = {
       {496, 4},  {501, 2},  {605, 1},     {609, 8},  {613, 4},           {617, 2},
       {621, 8},  {483, 4},  {483, 4},     {481, 8},  {485, 19 | 4 << 8}, {485, 12 | 3 << 8},
-      {385, 10}, {389, 15}, {393, 26},    {449, 20}, {453, 3},           {457, 32767},
+      {385, 11}, {389, 16}, {393, 27},    {449, 20}, {453, 3},           {457, 32767},
       {525, 8},  {525, 9},  {529, 32767}, {625, 1}};
   auto columns = DescribeOutputs("select * from types");
   ASSERT_EQ(columns.size(), std::size(kExpected));
@@ -166,8 +166,8 @@ TEST_F(StatementTest, ExpressionsAreTypedAtPrepare) {
       {"coalesce(name, 'none')", 448, 10},
       {"cast(a as varchar(5))", 448, 5},
       {"cast(name as int)", 497, 4},
-      {"current timestamp", 392, 26},
-      {"current date", 384, 10},
+      {"current timestamp", 392, 27},
+      {"current date", 384, 11},
       {"(select max(big) from t)", 609, 8},
       {"a = 1", 496, 4},
       {"a between 1 and ?", 497, 4},

@@ -118,8 +118,33 @@ TEST_F(ValuesTest, HostValuesRoundTripThroughEveryBoundType) {
   EXPECT_EQ(out.ValueAt<int64_t>(3), 4000000000);
   EXPECT_EQ(FetchInto("select bi from v", out, {{496, 4}}), dblib::kValueOutOfRange);
   EXPECT_EQ(FetchInto("select i from v", out, {{612, 4}}), dblib::kValueOutOfRange);
-  EXPECT_EQ(FetchInto("select i from v", out, {{484, 8}}), dblib::kBadHostType);
+  EXPECT_EQ(FetchInto("select i from v", out, {{700, 8}}), dblib::kBadHostType);
+  // Packed decimals: digits and a sign nibble, precision | scale << 8 in sqllen.
+  ASSERT_EQ(FetchInto("select dec, -dec from v", out, {{484, 5 | 2 << 8}, {484, 5 | 2 << 8}}), 0);
+  EXPECT_EQ(std::string(static_cast<char*>(out.Var(0).sqldata), 3), "\x01\x25\x0c");
+  EXPECT_EQ(std::string(static_cast<char*>(out.Var(1).sqldata), 3), "\x01\x25\x0d");
+  EXPECT_EQ(FetchInto("select dec * 1000 from v", out, {{484, 3 | 1 << 8}}),
+            dblib::kValueOutOfRange);
+  HostArea packed(FLib, 1);
+  packed.Raw(484, 5 | 2 << 8, "\x00\x75\x3d", 3);
+  int16_t update = C.Prepare("update v set dec = ?");
+  ASSERT_EQ(C.Execute(update, packed.Get(), nullptr), 0) << S.Error();
+  EXPECT_EQ(C.Query("select dec from v"), (Rows{{"-7.53"}}));
   EXPECT_EQ(FetchInto("select s from v", out, {{390, 14}}), dblib::kConversionError);
+
+  // A program that fetches with the described types into buffers fill_sqlda made gets every
+  // value whole.
+  int16_t all = C.Prepare("select i, d, s, dt, tm, ts, bin, dec from v");
+  Tsqlda* area = FLib.Alloc(8);
+  ASSERT_EQ(C.Describe(all, area, 1), 0);
+  ASSERT_EQ(FLib.Get<Tsqlda* (*)(Tsqlda*)>("fill_sqlda")(area), area);
+  ASSERT_EQ(C.Declare("described", all, 2), 0);
+  ASSERT_EQ(C.Open("described", all, nullptr), 0);
+  EXPECT_EQ(C.FetchArray("described", 1, 1, area, 1), 0) << S.Error();
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(*area->sqlvar[i].sqlind, 0) << "variable " << i << " was cut";
+  EXPECT_STREQ(static_cast<char*>(area->sqlvar[5].sqldata), "2024-12-31 23:59:58.000001");
+  FLib.Get<void (*)(Tsqlda*)>("free_filled_sqlda")(area);
 }
 
 TEST_F(ValuesTest, NullInItsThreeInputFormsAndOnOutput) {
