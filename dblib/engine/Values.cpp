@@ -379,6 +379,19 @@ void DeliverConverted(const ValueView& value, const ColumnDelivery& column, Tsql
   case kTypeVarchar:
   case kTypeBinary:
     return DeliverText(value, column, var, code);
+  case kTypeNchar:
+  case kTypeNvarchar: {
+    // The national forms of fixed and length-prefixed text, cut between characters.
+    ColumnDelivery national = column;
+    national.national = true;
+    return DeliverText(value, national, var, code == kTypeNchar ? kTypeChar : kTypeVarchar);
+  }
+  case kTypeLongVarchar:
+  case kTypeLongBinary:
+  case kTypeLongNvarchar:
+    throw SqlError(kBadHostType, std::to_string(var.sqltype) +
+                                     "; long values are fetched as 460, 524 or 628, or in"
+                                     " pieces through dbpp_get_data");
   case kTypeInt:
   case kTypeSmallint:
   case kTypeTinyint:
@@ -442,9 +455,11 @@ ValueView ReadHost(const Tsqlvar& var, const SqlType& target, std::string& scrat
     text(data, strnlen(data, len));
     break;
   case kTypeChar:
+  case kTypeNchar:
     text(data, len);
     break;
   case kTypeVarchar:
+  case kTypeNvarchar:
   case kTypeBinary: {
     uint16_t n = 0;
     if (len >= 2)

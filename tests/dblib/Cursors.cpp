@@ -91,7 +91,7 @@ std::string HostArea::TextAt(int i) const {
   const dblib::Tsqlvar& var = FArea->sqlvar[i];
   const char* data = static_cast<const char*>(var.sqldata);
   int type = var.sqltype & 0x3fe;
-  if (type == 524 || type == 448) {
+  if (type == 524 || type == 448 || type == 636) {
     uint16_t n;
     std::memcpy(&n, data, 2);
     return std::string(data + 2, n);

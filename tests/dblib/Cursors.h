@@ -35,7 +35,7 @@ public:
 
   // An output variable of that type and length with a buffer of its own.
   void Bind(int i, int16_t type, int16_t length);
-  std::string TextAt(int i) const; // 460 up to the NUL; 524/448 by their length
+  std::string TextAt(int i) const; // 460 up to the NUL; 524/448/636 by their length
   template <class T>
   T ValueAt(int i) const {
     T value{};

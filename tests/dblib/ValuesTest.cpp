@@ -207,6 +207,11 @@ TEST_F(ValuesTest, CutValuesCarryTheirFullLengthInTheIndicator) {
   EXPECT_EQ(out.TextAt(4), "ab    ") << "char(6) is blank-padded";
   EXPECT_EQ(out.Indicator(4), 0);
   EXPECT_EQ(out.TextAt(5), "ab      ") << "a fixed-length variable is padded to its length";
+  ASSERT_EQ(FetchInto("select ns, ns from cut", out, {{636, 6}, {632, 5}}), 0) << S.Error();
+  EXPECT_EQ(out.TextAt(0), "äö");
+  EXPECT_EQ(out.Indicator(0), 6);
+  EXPECT_EQ(out.TextAt(1), "äö ") << "cut between characters and padded";
+  EXPECT_EQ(FetchInto("select lv from cut", out, {{456, 100}}), dblib::kBadHostType);
   EXPECT_EQ(C.Query("select ch || '|', s from cut where ch = 'ab'"), (Rows{{"ab|", "abcdefgh"}}))
       << "values are kept without the padding";
 }
