@@ -193,7 +193,7 @@ class TOrvaneSession : public vcl::TComponent {
   void Commit();
   void Rollback();
   // The code-page hook for 8-bit text; Src and Dest may be the same buffer. It changes no text.
-  void TranslateChar(const char* Src, char* Dest, vcl::Integer Len, bool ToOem);
+  void TranslateChar(const char* /*Src*/, char* /*Dest*/, vcl::Integer /*Len*/, bool /*ToOem*/) {}
 
   virtual vcl::String GetLibraryVersion();
   virtual bool Ping(const char16_t* Params);
@@ -427,7 +427,9 @@ class TOrvaneFieldDefs : public vcl::TObject {
   vcl::Integer GetCount() const { return static_cast<vcl::Integer>(FItems.size()); }
   vcl::Integer Count() const { return GetCount(); }
   // Nil outside 0 .. Count - 1.
-  TOrvaneFieldDef* GetItem(vcl::Integer Index) const;
+  TOrvaneFieldDef* GetItem(vcl::Integer Index) const {
+    return Index >= 0 && Index < GetCount() ? FItems[static_cast<size_t>(Index)] : nullptr;
+  }
   TOrvaneFieldDef* operator[](vcl::Integer Index) const { return GetItem(Index); }
   // The first descriptor of that name, case ignored by the user's locale; -1 when none.
   vcl::Integer IndexOf(const vcl::String& Name) const;
@@ -676,12 +678,25 @@ protected:
   void InternalSetVariables(const vcl::Variant& Values, TOrvaneVariableDefs* List);
   void InternalClearField(TOrvaneFieldDef* FieldDef, bool IsNull);
   // An ordinal Variant is a 0-based number, any other value a name; nil when not found.
-  TOrvaneFieldDef* GetField(const vcl::Variant& Field) const;
+  TOrvaneFieldDef* GetField(const vcl::Variant& Field) const {
+    return FindDescriptor(FFieldDefs, Field);
+  }
 
   // Records the statement as the session's last statement; the text passes unchanged.
   void StatementToOem(vcl::String& Statement);
   // For the integer type codes whether the value is ordinal, else whether it is of that type.
-  static bool CheckVarType(const vcl::Variant& Value, vcl::Word VarType);
+  static bool CheckVarType(const vcl::Variant& Value, vcl::Word VarType) {
+    switch (VarType) {
+    case vcl::varSmallint:
+    case vcl::varInteger:
+    case vcl::varShortInt:
+    case vcl::varByte:
+    case vcl::varWord:
+      return vcl::VarIsOrdinal(Value);
+    default:
+      return Value.VarType() == VarType;
+    }
+  }
 
   // The driver contract, in slot order (the public slots are above).
   virtual void InternalLoadLibraryProcs();
@@ -768,8 +783,22 @@ private:
   // Checks that the cursor is open and clears the fetch window.
   bool PrepareMove();
   void ClearRow(bool IsNull);
-  static TOrvaneFieldDef* FindDescriptor(const TOrvaneFieldDefs* Defs, const vcl::Variant& Field);
-  TOrvaneFieldDef* FieldOrRaise(const vcl::Variant& FieldName);
+  // Field values are read by number far more often than by name: that path stays inline.
+  static TOrvaneFieldDef* FindDescriptor(const TOrvaneFieldDefs* Defs, const vcl::Variant& Field) {
+    if (!CheckVarType(Field, vcl::varInteger))
+      return FindDescriptorByName(Defs, Field);
+    const vcl::Int64 index = Field.AsInt64();
+    return index >= 0 && index < Defs->Count() ? Defs->GetItem(static_cast<vcl::Integer>(index))
+                                               : nullptr;
+  }
+  static TOrvaneFieldDef* FindDescriptorByName(const TOrvaneFieldDefs* Defs,
+                                               const vcl::Variant& Field);
+  TOrvaneFieldDef* FieldOrRaise(const vcl::Variant& FieldName) {
+    if (TOrvaneFieldDef* def = GetField(FieldName))
+      return def;
+    RaiseFieldNotFound(FieldName);
+  }
+  [[noreturn]] void RaiseFieldNotFound(const vcl::Variant& FieldName);
   TOrvaneBlobStream* BlobOf(const TOrvaneFieldDef* FieldDef);
   // The blob stream of a long column, found as the stream and picture transfers find it.
   TOrvaneBlobStream* BlobOfColumn(const vcl::Variant& FieldName, vcl::Integer& FieldNo);

@@ -14,19 +14,6 @@ void TOrvaneSQL::StatementToOem(String& Statement) {
   LinkedSession()->FLastStatement = Statement;
 }
 
-bool TOrvaneSQL::CheckVarType(const Variant& Value, Word VarType) {
-  switch (VarType) {
-  case varSmallint:
-  case varInteger:
-  case varShortInt:
-  case varByte:
-  case varWord:
-    return VarIsOrdinal(Value);
-  default:
-    return Value.VarType() == VarType;
-  }
-}
-
 namespace {
 
 // The conversion, or the fallback when it raises.

@@ -59,10 +59,6 @@ Integer TOrvaneFieldDefs::Size() const {
   return size;
 }
 
-TOrvaneFieldDef* TOrvaneFieldDefs::GetItem(Integer Index) const {
-  return Index >= 0 && Index < GetCount() ? FItems[Index] : nullptr;
-}
-
 Integer TOrvaneFieldDefs::IndexOf(const String& Name) const {
   for (Integer i = 0; i < GetCount(); ++i)
     if (AnsiSameText(FItems[i]->FName, Name))

@@ -21,25 +21,14 @@ Variant ElementAt(const Variant& values, Integer index) {
 
 } // namespace
 
-TOrvaneFieldDef* TOrvaneSQL::FindDescriptor(const TOrvaneFieldDefs* Defs, const Variant& Field) {
-  if (CheckVarType(Field, varInteger)) {
-    const Int64 index = Field.AsInt64();
-    return index >= 0 && index < Defs->Count() ? Defs->GetItem(static_cast<Integer>(index))
-                                               : nullptr;
-  }
+TOrvaneFieldDef* TOrvaneSQL::FindDescriptorByName(const TOrvaneFieldDefs* Defs,
+                                                  const Variant& Field) {
   return Defs->FieldByName(VarToStr(Field));
 }
 
-TOrvaneFieldDef* TOrvaneSQL::GetField(const Variant& Field) const {
-  return FindDescriptor(FFieldDefs, Field);
-}
-
-TOrvaneFieldDef* TOrvaneSQL::FieldOrRaise(const Variant& FieldName) {
-  TOrvaneFieldDef* def = GetField(FieldName);
-  if (!def)
-    RaiseLastError(EOrvaneException::StaticClass(),
-                   Format(LoadResString(ORV_ERR_FIELD_NOT_FOUND), {VarToStr(FieldName)}), 0);
-  return def;
+void TOrvaneSQL::RaiseFieldNotFound(const Variant& FieldName) {
+  RaiseLastError(EOrvaneException::StaticClass(),
+                 Format(LoadResString(ORV_ERR_FIELD_NOT_FOUND), {VarToStr(FieldName)}), 0);
 }
 
 TOrvaneBlobStream* TOrvaneSQL::BlobOf(const TOrvaneFieldDef* FieldDef) {

@@ -247,9 +247,6 @@ void TOrvaneSession::Rollback() {
   FInTransaction = false;
 }
 
-void TOrvaneSession::TranslateChar(const char* /*Src*/, char* /*Dest*/, Integer /*Len*/,
-                                   bool /*ToOem*/) {}
-
 TComponent* TOrvaneSession::GetDataSet(Integer Index) const {
   return static_cast<TComponent*>(FDataSets->Items(Index));
 }

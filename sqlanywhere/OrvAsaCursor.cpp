@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <typeinfo>
 
 using namespace vcl;
 
@@ -111,6 +112,9 @@ TAsaSession* TAsaSQL::AsaSession() const {
   TOrvaneSession* session = GetSession();
   if (!session)
     throw EOrvaneException(LoadResString(ORV_ERR_SESS_NIL), 0, 0);
+  // Every statement call asks for the session: its exact class needs no search of the tree.
+  if (typeid(*session) == typeid(TAsaSession))
+    return static_cast<TAsaSession*>(session);
   return As<TAsaSession>(session);
 }
 

@@ -251,12 +251,18 @@ bool TAsaSQL::InternalMoveTo(Integer ARowPos) {
 void TAsaSQL::ConvertFetchedBuffers() {
   if (FBuffer && FRecordSize > 0) {
     const NativeInt row = std::clamp(FFetchPos, 0, std::max(FPreparedFetchCount - 1, 0));
-    std::memcpy(FCurrBuffer, FBuffer + row * FRecordSize, FRecordSize);
-    std::memcpy(FOldBuffer, FCurrBuffer, FRecordSize);
-    std::memcpy(FCurrNullsBuffer, FNullsBuffer + row * FNullsBufSize, FNullsBufSize);
-    std::memcpy(FOldNullsBuffer, FCurrNullsBuffer, FNullsBufSize);
+    // Both copies come from the window: reading back the bytes just written to the current
+    // row would stall on every row.
+    const Byte* data = FBuffer + row * FRecordSize;
+    const Byte* nulls = FNullsBuffer + row * FNullsBufSize;
+    std::memcpy(FCurrBuffer, data, FRecordSize);
+    std::memcpy(FOldBuffer, data, FRecordSize);
+    std::memcpy(FCurrNullsBuffer, nulls, FNullsBufSize);
+    std::memcpy(FOldNullsBuffer, nulls, FNullsBufSize);
   }
-  FBlobManager->ClearBlobs();
+  // Only long columns have streams.
+  if (FBlobManager->Count() > 0)
+    FBlobManager->ClearBlobs();
 }
 
 void TAsaSQL::TrimFetchBuffer() {

@@ -3,6 +3,8 @@
 #include "platform/os/Locale.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace vcl {
 
@@ -78,6 +80,20 @@ char16_t AsciiLower(char16_t c) {
   return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
 }
 
+// The length of the text's leading run of 7-bit characters, taken eight bytes at a time.
+size_t AsciiPrefix(std::string_view text) {
+  constexpr uint64_t HighBits = 0x8080808080808080;
+  size_t n = 0;
+  for (uint64_t word; n + sizeof word <= text.size(); n += sizeof word) {
+    std::memcpy(&word, text.data() + n, sizeof word);
+    if (word & HighBits)
+      break;
+  }
+  while (n < text.size() && static_cast<unsigned char>(text[n]) < 0x80)
+    ++n;
+  return n;
+}
+
 bool IsBlank(char16_t c) {
   return c <= 32;
 }
@@ -85,9 +101,13 @@ bool IsBlank(char16_t c) {
 } // namespace
 
 String Utf8ToString(std::string_view text) {
-  String result;
+  // Most text is 7-bit throughout: its leading run is widened in one go.
+  const size_t ascii = AsciiPrefix(text);
+  String result(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii));
+  if (ascii == text.size())
+    return result;
   result.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
+  for (size_t i = ascii; i < text.size();) {
     char32_t cp = DecodeUtf8(text, i);
     if (cp >= 0x10000) {
       result += char16_t(0xD800 + ((cp - 0x10000) >> 10));
@@ -121,13 +141,6 @@ Utf8String StringToUtf8(std::u16string_view text) {
     }
   }
   return result;
-}
-
-String AnsiToString(std::string_view text) {
-  return Utf8ToString(text);
-}
-AnsiString StringToAnsi(std::u16string_view text) {
-  return StringToUtf8(text);
 }
 
 size_t Utf8ByteLength(std::u16string_view text) {

@@ -20,17 +20,23 @@ using AnsiString = std::string;
 using Utf8String = std::string;
 
 // Conversions between the encodings.
-String AnsiToString(std::string_view text);
-AnsiString StringToAnsi(std::u16string_view text);
 String Utf8ToString(std::string_view text);
 Utf8String StringToUtf8(std::u16string_view text);
+inline String AnsiToString(std::string_view text) {
+  return Utf8ToString(text);
+}
+inline AnsiString StringToAnsi(std::u16string_view text) {
+  return StringToUtf8(text);
+}
 // UTF-8 byte length of a UTF-16 text (unpaired surrogates count as U+FFFD, 3 bytes).
 size_t Utf8ByteLength(std::u16string_view text);
 // Number of UTF-16 code units that the UTF-8 bytes decode to.
 size_t Utf16LengthOfUtf8(std::string_view text);
 
 // Pascal-style routines, 1-based. Out-of-range arguments are clipped, never fail.
-inline Integer Length(const String& s) { return static_cast<Integer>(s.size()); }
+inline Integer Length(const String& s) {
+  return static_cast<Integer>(s.size());
+}
 String Copy(const String& s, Integer index, Integer count);
 void Delete(String& s, Integer index, Integer count);
 void Insert(const String& substr, String& s, Integer index);
@@ -60,9 +66,13 @@ Integer AnsiCompareStr(const String& a, const String& b);
 
 // Length of a zero-terminated text, and its String.
 size_t StrLen(const char16_t* p);
-inline String StrPas(const char16_t* p) { return p ? String(p) : String(); }
+inline String StrPas(const char16_t* p) {
+  return p ? String(p) : String();
+}
 
 // Literal helper for 8-bit text in code: S("abc") == u"abc" for ASCII.
-inline String S(std::string_view ascii) { return AnsiToString(ascii); }
+inline String S(std::string_view ascii) {
+  return AnsiToString(ascii);
+}
 
 } // namespace vcl

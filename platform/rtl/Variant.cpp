@@ -481,11 +481,11 @@ Variant Variant::FromInterface(InterfacePtr<IInterface> intf) {
   return Variant(varUnknown, std::move(intf));
 }
 
-Integer Variant::AsInteger() const {
+Integer Variant::ConvertedInteger() const {
   return Detail::ToInteger<Integer>(*this, varInteger);
 }
 
-Int64 Variant::AsInt64() const {
+Int64 Variant::ConvertedInt64() const {
   return Detail::ToInteger<Int64>(*this, varInt64);
 }
 
@@ -493,7 +493,7 @@ UInt64 Variant::AsUInt64() const {
   return Detail::ToInteger<UInt64>(*this, varUInt64);
 }
 
-double Variant::AsDouble() const {
+double Variant::ConvertedDouble() const {
   return Detail::ToDouble(*this, varDouble);
 }
 
@@ -509,7 +509,7 @@ TDateTime Variant::AsDateTime() const {
   return Detail::ToDateTime(*this, varDate);
 }
 
-String Variant::AsString() const {
+String Variant::ConvertedString() const {
   return Detail::ToString(*this, varUString);
 }
 
@@ -608,11 +608,6 @@ Variant::ArrayData& Variant::MutableArray() {
   if (array.use_count() > 1)
     array = std::make_shared<ArrayData>(*array);
   return *array;
-}
-
-bool VarIsOrdinal(const Variant& v) {
-  Kind kind = KindOf(v.VarType());
-  return kind == Kind::Signed || kind == Kind::Unsigned || kind == Kind::Boolean;
 }
 
 bool VarIsFloat(const Variant& v) {

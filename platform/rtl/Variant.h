@@ -58,12 +58,8 @@ public:
   // and UInt64.
   template <std::integral T>
   requires(!std::same_as<T, bool>) Variant(T value)
-      : FType(IntegerTypeCode(sizeof(T), std::is_signed_v<T>)) {
-    if constexpr (std::is_signed_v<T>)
-      FData = Int64(value);
-    else
-      FData = UInt64(value);
-  }
+      : FType(IntegerTypeCode(sizeof(T), std::is_signed_v<T>)),
+        FData(std::conditional_t<std::is_signed_v<T>, Int64, UInt64>(value)) {}
   Variant(float value) : FType(varSingle), FData(double(value)) {}
   Variant(double value) : FType(varDouble), FData(value) {}
   Variant(Currency value) : FType(varCurrency), FData(value.Value) {}
@@ -85,15 +81,25 @@ public:
   TVarType VarType() const { return FType; }
   void Clear() { *this = Variant(); }
 
-  // Conversions; see the conversion table in platform/README.md.
-  Integer AsInteger() const;
-  Int64 AsInt64() const;
+  // Conversions; see the conversion table in platform/README.md. A value already of the
+  // asked type is taken inline; an expiring Variant gives its text away instead of a copy.
+  Integer AsInteger() const {
+    return FType == varInteger ? static_cast<Integer>(std::get<Int64>(FData)) : ConvertedInteger();
+  }
+  Int64 AsInt64() const {
+    return FType == varInteger || FType == varInt64 ? std::get<Int64>(FData) : ConvertedInt64();
+  }
   UInt64 AsUInt64() const;
-  double AsDouble() const;
+  double AsDouble() const {
+    return FType == varDouble ? std::get<double>(FData) : ConvertedDouble();
+  }
   Currency AsCurrency() const;
   bool AsBoolean() const;
   TDateTime AsDateTime() const;
-  String AsString() const;
+  String AsString() const& { return HoldsString() ? std::get<String>(FData) : ConvertedString(); }
+  String AsString() && {
+    return HoldsString() ? std::move(std::get<String>(FData)) : ConvertedString();
+  }
   AnsiString AsAnsiString() const;
   // The elements of an array converted to bytes, or the bytes that an interface value gives
   // through IByteArrayValue (EIntfCastError when it has none); Empty gives no bytes.
@@ -145,6 +151,13 @@ private:
   const ArrayData& Array() const;
   ArrayData& MutableArray();
 
+  // The conversions of the types that the inline paths do not take.
+  Integer ConvertedInteger() const;
+  Int64 ConvertedInt64() const;
+  double ConvertedDouble() const;
+  String ConvertedString() const;
+  bool HoldsString() const { return FType == varUString || FType == varOleStr; }
+
   TVarType FType = varEmpty;
   Storage FData;
 };
@@ -172,7 +185,22 @@ inline bool VarIsArray(const Variant& v) {
   return (v.VarType() & varArray) != 0;
 }
 // The integer types and Boolean.
-bool VarIsOrdinal(const Variant& v);
+inline bool VarIsOrdinal(const Variant& v) {
+  switch (v.VarType()) {
+  case varSmallint:
+  case varInteger:
+  case varShortInt:
+  case varByte:
+  case varWord:
+  case varLongWord:
+  case varInt64:
+  case varUInt64:
+  case varBoolean:
+    return true;
+  default:
+    return false;
+  }
+}
 // Single, Double and Currency.
 bool VarIsFloat(const Variant& v);
 inline bool VarIsNumeric(const Variant& v) {

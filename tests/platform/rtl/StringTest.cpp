@@ -22,6 +22,14 @@ TEST(StringConversion, MalformedUtf8BecomesOneReplacementPerFault) {
       {"\xE2\x82z", u"\uFFFDz"},                         // truncated sequence, then a valid byte
       {"\xF0\x9F\x98", u"\uFFFD"},                       // truncated at the end
       {"\xFF", u"\uFFFD"},
+      // Runs of 7-bit characters are taken a word at a time: faults and multibyte characters
+      // at, inside and after the first word.
+      {"", u""},
+      {"abcdefgh\xC3\xA4", u"abcdefgh\u00E4"},
+      {"abcdefg\x80"
+       "abcdefghi",
+       u"abcdefg\uFFFDabcdefghi"},
+      {"abcdefghijklmnopq\xF0\x9F\x98\x80", u"abcdefghijklmnopq\U0001F600"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8ToString(c.bytes), c.expected) << c.bytes;

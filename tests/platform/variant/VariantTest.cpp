@@ -111,6 +111,29 @@ TEST(VariantTest, BooleanIsSixteenBitsWithTrueAllOnes) {
   EXPECT_EQ(Variant(false).AsString(), u"False");
 }
 
+TEST(VariantTest, ReadingsAgreeWhetherTheValueHoldsTheAskedTypeOrNot) {
+  const Variant values[] = {Integer(-7),
+                            Int64(-7),
+                            -7.0,
+                            int16_t(-7),
+                            u"-7",
+                            Variant::FromOleStr(u"-7"),
+                            Variant::FromAnsiString("-7")};
+  for (const Variant& value : values) {
+    SCOPED_TRACE(StringToUtf8(VarTypeAsText(value.VarType())));
+    EXPECT_EQ(value.AsInteger(), -7);
+    EXPECT_EQ(value.AsInt64(), -7);
+    EXPECT_EQ(value.AsDouble(), -7.0);
+    EXPECT_EQ(value.AsString(), u"-7");
+    EXPECT_EQ(Variant(value).AsString(), u"-7");
+  }
+  // Only an expiring Variant gives its text away.
+  Variant kept(u"kept");
+  EXPECT_EQ(kept.AsString(), u"kept");
+  EXPECT_EQ(kept.AsString(), u"kept");
+  EXPECT_THROW(Variant(Int64(1) << 40).AsInteger(), EVariantOverflowError);
+}
+
 enum Outcome { Converts, CastError, Overflow };
 
 struct ConversionRow {
