@@ -76,11 +76,13 @@ bool SameFile(const std::string& a, const std::string& b) {
   }
 }
 
+// forConnection: a connect starts the engine for its own database, which then does not keep
+// the engine running; db_start_engine starts every database it names on purpose.
 EngineStart MakeEngineStart(const ConnectionParameters& params, const std::vector<StartLine>& lines,
-                            bool autoStop) {
+                            bool forConnection) {
   EngineStart start;
   start.name = EngineName(params, lines);
-  start.autoStop = autoStop;
+  start.autoStop = forConnection && AutoStopValue(params);
   for (const auto& line : lines) {
     if (line.hasUtilityPassword) {
       start.hasUtilityPassword = true;
@@ -91,8 +93,13 @@ EngineStart MakeEngineStart(const ConnectionParameters& params, const std::vecto
   std::string dbf = params.Get("dbf");
   bool listed = std::any_of(start.databases.begin(), start.databases.end(),
                             [&](const StartLineDatabase& d) { return SameFile(d.file, dbf); });
-  if (!dbf.empty() && !listed && !EqualNoCase(params.Get("dbn"), "utility_db"))
-    start.databases.push_back({dbf, params.Get("dbn")});
+  if (!dbf.empty() && !listed && !EqualNoCase(params.Get("dbn"), "utility_db")) {
+    StartLineDatabase own{dbf, params.Get("dbn")};
+    if (forConnection)
+      start.connectionDatabase = own;
+    else
+      start.databases.push_back(own);
+  }
   return start;
 }
 
@@ -116,7 +123,7 @@ std::shared_ptr<Engine> FindOrStartEngine(const Area& area, const ConnectionPara
   }
   if (!params.Has("start") && !params.Has("dbf"))
     throw SqlError(kEngineNotFound, name);
-  EngineStart start = MakeEngineStart(params, lines, AutoStopValue(params));
+  EngineStart start = MakeEngineStart(params, lines, true);
   Debug(area, "Starting the engine " + start.name);
   try {
     return Engines::Start(start);
@@ -141,7 +148,7 @@ std::shared_ptr<Database> FindOrStartDatabase(const Area& area, Engine& engine,
         return database;
     Debug(area, "Starting the database " + dbf);
     try {
-      return engine.StartDatabase(dbf, dbn);
+      return engine.StartDatabase(dbf, dbn, false);
     } catch (const SqlError& e) {
       // Another connect started it meanwhile.
       auto running = dbn.empty() ? engine.FindDatabaseByFile(dbf) : engine.FindDatabase(dbn);
@@ -271,7 +278,12 @@ void StartEngine(Tsqlca* sqlca, const char* text) {
 void StopEngine(Tsqlca* sqlca, const char* text) {
   Guarded(sqlca, [&] {
     auto params = ParseConnectionString(Text(text), true);
-    Engines::Stop(NamedEngine(EngineName(params, StartLines(params))));
+    // Only a named engine stops: a text that names none stops no engine that happens to run.
+    std::string name = EngineName(params, StartLines(params));
+    auto engine = Engines::Find(name);
+    if (!engine)
+      throw SqlError(kEngineNotFound, name);
+    Engines::Stop(engine);
     Finish(sqlca, kOk);
   });
 }
@@ -282,7 +294,7 @@ void StartDatabase(Tsqlca* sqlca, const char* text) {
     auto engine = NamedEngine(params.Get("eng"));
     if (params.Get("dbf").empty())
       throw SqlError(kCannotStartDatabase, "no database file given");
-    engine->StartDatabase(params.Get("dbf"), params.Get("dbn"));
+    engine->StartDatabase(params.Get("dbf"), params.Get("dbn"), true);
     Finish(sqlca, kOk);
   });
 }
@@ -361,11 +373,11 @@ char* ErrorMessage(Tsqlca* sqlca, char* buffer, int size) {
     buffer[0] = 0;
     return buffer;
   }
-  std::string detail;
+  // The message of the status the area holds: its code with its sqlerrmc, whole when the
+  // library kept more of it than sqlerrmc holds.
+  std::string detail(sqlca->sqlerrmc, strnlen(sqlca->sqlerrmc, sizeof sqlca->sqlerrmc));
   if (auto area = Areas::Find(sqlca))
-    detail = area->Detail(sqlca->sqlcode);
-  if (detail.empty())
-    detail.assign(sqlca->sqlerrmc, strnlen(sqlca->sqlerrmc, sizeof sqlca->sqlerrmc));
+    detail = area->FullDetail(sqlca->sqlcode, detail);
   CopyText(RenderStatus(sqlca->sqlcode, detail), buffer, static_cast<size_t>(size));
   return buffer;
 }

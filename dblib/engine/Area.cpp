@@ -1,8 +1,17 @@
 #include "dblib/engine/Area.h"
 
+#include "dblib/engine/Status.h"
+
 #include <map>
 
 namespace dblib {
+
+namespace {
+
+// Enough for the statuses a caller saves around a few calls of its own and writes back.
+constexpr size_t kKeptStatuses = 8;
+
+} // namespace
 
 void Area::SetCallback(int number, AnyCallback callback) {
   if (number >= 0 && number < 10)
@@ -31,20 +40,23 @@ void Area::Detach(const std::shared_ptr<Connection>& connection) {
 }
 
 void Area::RememberStatus(int32_t code, const std::string& detail) {
-  // Most statuses have no detail: they need no lock while none is kept.
-  if (detail.empty() && !FHasDetail) {
-    FLastCode = code;
+  // A shorter detail is in sqlerrmc whole: most statuses keep nothing and take no lock.
+  if (detail.size() < kSqlerrmcBytes)
     return;
-  }
   std::lock_guard lock(FMutex);
-  FLastCode = code;
-  FLastDetail = detail;
-  FHasDetail = !detail.empty();
+  FKept.push_front({code, detail});
+  if (FKept.size() > kKeptStatuses)
+    FKept.pop_back();
 }
 
-std::string Area::Detail(int32_t code) const {
-  std::lock_guard lock(FMutex);
-  return code == FLastCode ? FLastDetail : std::string();
+std::string Area::FullDetail(int32_t code, const std::string& sqlerrmc) const {
+  if (sqlerrmc.size() == kSqlerrmcBytes) {
+    std::lock_guard lock(FMutex);
+    for (const auto& kept : FKept)
+      if (kept.code == code && kept.detail.starts_with(sqlerrmc))
+        return kept.detail;
+  }
+  return sqlerrmc;
 }
 
 namespace Areas {

@@ -1,10 +1,11 @@
 #pragma once
 // Communication areas known to the library: per area its callbacks, its current connection
-// and the full detail of its last status (sqlerrmc holds only 69 bytes of it).
+// and the full detail of its recent statuses whose detail filled sqlerrmc.
 #include "dblib/client/SqlRecords.h"
 #include "dblib/engine/Connection.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,9 +26,12 @@ public:
   // Detaches the connection only if it is still the current one.
   void Detach(const std::shared_ptr<Connection>& connection);
 
+  // Keeps the detail of a status written to the area when sqlerrmc cannot hold it whole.
   void RememberStatus(int32_t code, const std::string& detail);
-  // The detail of the last status when the area still carries that code.
-  std::string Detail(int32_t code) const;
+  // The full detail of the status the area holds, given its code and sqlerrmc text: the
+  // newest kept detail of that code that sqlerrmc is the cut of, else the text itself. A
+  // status the caller saved and wrote back after other calls thus keeps its detail.
+  std::string FullDetail(int32_t code, const std::string& sqlerrmc) const;
 
   bool Initialised() const { return FInitialised; }
   void SetInitialised(bool value) { FInitialised = value; }
@@ -37,9 +41,11 @@ private:
   mutable std::mutex FMutex;
   std::atomic<AnyCallback> FCallbacks[10] = {};
   std::shared_ptr<Connection> FConnection;
-  std::atomic<int32_t> FLastCode{0};
-  std::string FLastDetail;
-  std::atomic<bool> FHasDetail{false}; // FLastDetail is not empty
+  struct KeptStatus {
+    int32_t code;
+    std::string detail;
+  };
+  std::deque<KeptStatus> FKept; // newest first
   std::atomic<bool> FInitialised{false};
 };
 

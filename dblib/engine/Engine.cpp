@@ -33,7 +33,8 @@ Engine::Engine(std::string name, std::string utilityFingerprint, bool autoStop)
     : FName(std::move(name)), FUtilityFingerprint(std::move(utilityFingerprint)),
       FAutoStop(autoStop) {}
 
-std::shared_ptr<Database> Engine::StartDatabase(const std::string& file, const std::string& name) {
+std::shared_ptr<Database> Engine::StartDatabase(const std::string& file, const std::string& name,
+                                                bool onPurpose) {
   std::string path = Database::ResolveExisting(file);
   std::string dbName = name.empty() ? FilePrefix(path) : name;
   if (dbName.empty() || dbName.size() > 250 || EqualNoCase(dbName, "utility_db"))
@@ -50,6 +51,8 @@ std::shared_ptr<Database> Engine::StartDatabase(const std::string& file, const s
   Database::CheckFile(path);
   auto database = std::make_shared<Database>(dbName, path);
   FDatabases.push_back(database);
+  if (onPurpose)
+    FStartedOnPurpose.push_back(database);
   return database;
 }
 
@@ -88,6 +91,7 @@ void Engine::StopDatabase(const std::shared_ptr<Database>& database) {
   {
     std::lock_guard lock(FMutex);
     std::erase(FDatabases, database);
+    std::erase(FStartedOnPurpose, database);
     auto ends = [&](const std::shared_ptr<Connection>& c) { return c->GetDatabase() == database; };
     std::copy_if(FConnections.begin(), FConnections.end(), std::back_inserter(victims), ends);
     std::erase_if(FConnections, ends);
@@ -107,7 +111,7 @@ void Engine::AddConnection(const std::shared_ptr<Connection>& connection) {
 bool Engine::RemoveConnection(const std::shared_ptr<Connection>& connection) {
   std::lock_guard lock(FMutex);
   std::erase(FConnections, connection);
-  return FConnections.empty();
+  return FAutoStop && FConnections.empty() && FStartedOnPurpose.empty();
 }
 
 std::shared_ptr<Connection> Engine::FindConnection(int number) const {
@@ -125,6 +129,7 @@ void Engine::Shutdown() {
     FStopped = true;
     victims.swap(FConnections);
     FDatabases.clear();
+    FStartedOnPurpose.clear();
   }
   for (const auto& connection : victims)
     connection->Drop();
@@ -162,7 +167,9 @@ std::shared_ptr<Engine> Start(const EngineStart& start) {
     if (EqualNoCase(e->Name(), start.name))
       throw SqlError(kEngineRunning, start.name);
   for (const auto& db : start.databases)
-    engine->StartDatabase(db.file, db.name);
+    engine->StartDatabase(db.file, db.name, true);
+  if (!start.connectionDatabase.file.empty())
+    engine->StartDatabase(start.connectionDatabase.file, start.connectionDatabase.name, false);
   Registry().push_back(engine);
   return engine;
 }

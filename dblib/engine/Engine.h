@@ -19,11 +19,13 @@ public:
 
   const std::string& Name() const { return FName; }
   const std::string& UtilityFingerprint() const { return FUtilityFingerprint; }
-  bool AutoStop() const { return FAutoStop; }
 
   // Starts a database file under a name (the file's prefix when empty). SqlError
-  // kDatabaseNameInUse, kFileInUse, kCannotStartDatabase or kBadDatabaseFile.
-  std::shared_ptr<Database> StartDatabase(const std::string& file, const std::string& name);
+  // kDatabaseNameInUse, kFileInUse, kCannotStartDatabase or kBadDatabaseFile. A database
+  // started on purpose (not only for a connection's own use) keeps an auto-stopping engine
+  // running.
+  std::shared_ptr<Database> StartDatabase(const std::string& file, const std::string& name,
+                                          bool onPurpose);
   std::shared_ptr<Database> FindDatabase(const std::string& name) const;
   // By the resolved path, or by the file name when given without folder.
   std::shared_ptr<Database> FindDatabaseByFile(const std::string& file) const;
@@ -34,7 +36,8 @@ public:
   // Gives an opened connection its number and lists it; SqlError(kEngineNotFound) once the
   // engine has stopped.
   void AddConnection(const std::shared_ptr<Connection>& connection);
-  // Unlists it; true when the engine is then without connections.
+  // Unlists it; true when the engine is to stop now: it stops by itself and is left without
+  // connections and without a database started on purpose.
   bool RemoveConnection(const std::shared_ptr<Connection>& connection);
   std::shared_ptr<Connection> FindConnection(int number) const;
   // Ends every connection and stops every database.
@@ -46,6 +49,7 @@ private:
   bool FAutoStop;
   mutable std::mutex FMutex;
   std::vector<std::shared_ptr<Database>> FDatabases;
+  std::vector<std::shared_ptr<Database>> FStartedOnPurpose; // a part of FDatabases
   std::vector<std::shared_ptr<Connection>> FConnections;
   int FNextConnection = 1;
   bool FStopped = false;
@@ -56,7 +60,10 @@ struct EngineStart {
   std::string utilityPassword;
   bool hasUtilityPassword = false;
   bool autoStop = false;
+  // Started on purpose: named on a start line, or by db_start_engine.
   std::vector<StartLineDatabase> databases;
+  // The database of the connect that starts the engine, unless named above (file empty: none).
+  StartLineDatabase connectionDatabase;
 };
 
 // The engines of the process. Names compare without regard to case.

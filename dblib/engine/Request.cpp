@@ -46,9 +46,9 @@ void AreaEvents::Debug(const std::string& text) {
 
 void EndConnection(const std::shared_ptr<Connection>& connection) {
   auto engine = connection->GetEngine();
-  bool empty = engine && engine->RemoveConnection(connection);
+  bool stops = engine && engine->RemoveConnection(connection);
   connection->Drop();
-  if (empty && engine->AutoStop())
+  if (stops)
     Engines::Stop(engine);
 }
 

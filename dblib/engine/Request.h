@@ -73,7 +73,7 @@ private:
 };
 
 // Ends a connection for its owner: unlisted, rolled back, closed; an auto-started engine
-// that has lost its last connection stops.
+// that has lost its last connection stops, unless it holds a database started on purpose.
 void EndConnection(const std::shared_ptr<Connection>& connection);
 
 // The first call that meets a connection the engine ended: callback 8, then -308; the area
@@ -94,7 +94,9 @@ void OnConnection(Tsqlca* sqlca, Body body) {
     AreaEvents events(*area);
     if (!connection->TryBegin(&events))
       throw SqlError(kBusyConnection);
-    WriteStarted(sqlca);
+    // A cleared status while the request runs: callbacks and another thread's check read no
+    // trace of the previous call.
+    WriteStatus(sqlca, kOk);
     Notify(*area, kCallbackStart);
     Outcome outcome = Capture([&] { return body(*connection); });
     // A cancelled lock wait ends as a cancelled request, not as a lock time-out.

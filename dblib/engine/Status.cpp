@@ -101,7 +101,7 @@ void WriteStatus(Tsqlca* sqlca, int32_t code, const std::string& detail, int32_t
   if (!sqlca)
     return;
   sqlca->sqlcode = code;
-  size_t n = std::min(detail.size(), sizeof(sqlca->sqlerrmc) - 1);
+  size_t n = std::min(detail.size(), kSqlerrmcBytes);
   std::memset(sqlca->sqlerrmc, 0, sizeof(sqlca->sqlerrmc));
   std::memcpy(sqlca->sqlerrmc, detail.data(), n);
   sqlca->sqlerrml = static_cast<int16_t>(n);
@@ -111,13 +111,6 @@ void WriteStatus(Tsqlca* sqlca, int32_t code, const std::string& detail, int32_t
   const char* state = LookupStatus(code).state;
   std::memcpy(sqlca->sqlstate, state, 5);
   sqlca->sqlstate[5] = 0;
-}
-
-void WriteStarted(Tsqlca* sqlca) {
-  sqlca->sqlcode = kOk;
-  sqlca->sqlerrml = 0;
-  sqlca->sqlerrmc[0] = 0;
-  std::memcpy(sqlca->sqlstate, "00000", 6);
 }
 
 } // namespace dblib

@@ -3,6 +3,7 @@
 // the error that carries a code through the engine up to the communication area.
 #include "dblib/client/SqlRecords.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -98,10 +99,11 @@ private:
   int64_t FRows;
 };
 
-// Writes a complete status: code, detail (cut to fit sqlerrmc), sqlerrd[2], SQL state.
+// The bytes of a detail that sqlerrmc holds before its terminating NUL.
+constexpr size_t kSqlerrmcBytes = sizeof(Tsqlca::sqlerrmc) - 1;
+
+// Writes a complete status: code, detail (cut to fit sqlerrmc), sqlerrd (rows in sqlerrd[2],
+// the rest 0), SQL state.
 void WriteStatus(Tsqlca* sqlca, int32_t code, const std::string& detail = {}, int32_t rows = 0);
-// The status while a request runs: code 0, state "00000", no message (the rest follows with
-// the final status).
-void WriteStarted(Tsqlca* sqlca);
 
 } // namespace dblib

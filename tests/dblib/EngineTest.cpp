@@ -177,6 +177,56 @@ TEST_F(EngineTest, ConnectStartsAnEngineThatStopsWithItsLastConnection) {
   EXPECT_EQ(s.Eval("connection_attribute('database')"), "utility_db");
 }
 
+TEST_F(EngineTest, DatabasesStartedOnPurposeKeepAnAutoStartedEngine) {
+  auto runs = [this](const std::string& engine) {
+    Session probe(FLib);
+    FLib.Get<unsigned (*)(Tsqlca*, char*)>("db_find_engine")(probe.Ca(),
+                                                             const_cast<char*>(engine.c_str()));
+    return probe.Code() == 0;
+  };
+  std::string second = CreateDatabase("second");
+  Session s(FLib);
+
+  // Started by db_start_database: the engine outlives its connections while it holds it.
+  std::string started = UniqueName("started");
+  ASSERT_EQ(s.Connect("start=orvengine -n " + started + ";dbf=" + FDbFile + ";uid=DBA;pwd=secret"),
+            0)
+      << s.Error();
+  FLib.StartDatabase(s.Ca(), "eng=" + started + ";dbf=" + second);
+  ASSERT_EQ(s.Code(), 0) << s.Error();
+  EXPECT_EQ(s.Disconnect(), 0);
+  EXPECT_TRUE(runs(started));
+  ASSERT_EQ(s.Connect("eng=" + started + ";dbn=second;uid=DBA;pwd=secret"), 0) << s.Error();
+  EXPECT_EQ(s.Disconnect(), 0);
+  EXPECT_TRUE(runs(started));
+  FLib.StopDatabase(s.Ca(), "eng=" + started + ";dbn=second");
+  ASSERT_EQ(s.Code(), 0) << s.Error();
+  ASSERT_EQ(s.Connect("eng=" + started + ";dbn=main;uid=DBA;pwd=secret"), 0) << s.Error();
+  EXPECT_EQ(s.Disconnect(), 0);
+  EXPECT_FALSE(runs(started)) << "with its database stopped it stops with its last connection";
+
+  // Named on the start line of the connect that starts the engine.
+  std::string listed = UniqueName("listed");
+  ASSERT_EQ(s.Connect("start=orvengine -n " + listed + " " + second + ";uid=DBA;pwd=secret"), 0)
+      << s.Error();
+  EXPECT_EQ(s.Disconnect(), 0);
+  EXPECT_TRUE(runs(listed));
+}
+
+TEST_F(EngineTest, StopEngineStopsOnlyANamedEngine) {
+  Session s(FLib);
+  ASSERT_EQ(s.Connect(ConnectString()), 0);
+  auto stop = FLib.Get<unsigned (*)(Tsqlca*, char*)>("db_stop_engine");
+  stop(s.Ca(), nullptr);
+  EXPECT_EQ(s.Code(), -100);
+  for (std::string text : {"", "eng=", "links=tcpip", "dbn=main", "eng=nosuchengine"}) {
+    FLib.StopEngine(s.Ca(), text);
+    EXPECT_EQ(s.Code(), -100) << text;
+    EXPECT_STREQ(s.Ca()->sqlstate, "08X07") << text;
+  }
+  EXPECT_EQ(s.Exec("create table stillrunning(a int)"), 0) << "no engine stopped";
+}
+
 TEST_F(EngineTest, ConnectFailuresChangeNothing) {
   Session s(FLib);
   ASSERT_EQ(s.Connect(ConnectString()), 0);

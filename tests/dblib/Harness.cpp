@@ -34,6 +34,7 @@ using TextCall = unsigned (*)(Tsqlca*, char*);
 void OnStart(Tsqlca* ca) {
   std::lock_guard lock(EventsMutex());
   ++EventsOf(ca).starts;
+  EventsOf(ca).atStart = *ca;
 }
 void OnFinish(Tsqlca* ca) {
   std::lock_guard lock(EventsMutex());

@@ -60,6 +60,7 @@ private:
 // What the callbacks of one area received.
 struct Events {
   int starts = 0, finishes = 0, waits = 0, dropped = 0;
+  Tsqlca atStart{};                  // the area as the last start callback saw it
   std::vector<std::string> messages; // "type:text"
   std::vector<std::string> debug;
   bool cancelOnWait = false;

@@ -2,7 +2,10 @@
 // connections the engine ends.
 #include "Harness.h"
 
+#include <array>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -43,6 +46,28 @@ TEST_F(RequestTest, CallbacksAroundRequestsAndMessages) {
   ASSERT_GE(after.messages.size(), 3u);
   std::vector<std::string> last(after.messages.end() - 3, after.messages.end());
   EXPECT_EQ(last, (std::vector<std::string>{"1:row 1!", "0:plain", "3:status42"}));
+}
+
+TEST_F(RequestTest, RequestsStartWithAClearedStatus) {
+  const std::function<void()> requests[] = {
+      [&] { A.Exec("insert into big values(1)"); },
+      [&] { FLib.Commit(A.Ca()); },
+      [&] { A.Option("row_counts"); },
+  };
+  for (const auto& request : requests) {
+    ASSERT_EQ(A.Exec("insert into nosuchtable values(1)"), dblib::kTableNotFound);
+    std::memset(A.Ca()->sqlerrd, 0x55, sizeof A.Ca()->sqlerrd);
+    request();
+    EXPECT_EQ(A.Code(), 0);
+    const Tsqlca seen = Snapshot(A).atStart;
+    EXPECT_EQ(seen.sqlcode, 0);
+    EXPECT_STREQ(seen.sqlstate, "00000");
+    EXPECT_EQ(seen.sqlerrml, 0);
+    EXPECT_EQ(seen.sqlerrmc[0], 0);
+    std::array<int32_t, 6> errd;
+    std::memcpy(errd.data(), seen.sqlerrd, sizeof seen.sqlerrd);
+    EXPECT_EQ(errd, (std::array<int32_t, 6>{})) << "sqlerrd is cleared when the request starts";
+  }
 }
 
 TEST_F(RequestTest, DebugTextDuringConnectHidesPasswords) {

@@ -75,5 +75,33 @@ TEST_F(StatusTest, MessagesCarryTheirWholeDetail) {
   EXPECT_EQ(ok.Code(), -100);
 }
 
+TEST_F(StatusTest, TheMessageIsThatOfTheStatusTheAreaHolds) {
+  Session s(FLib);
+  ASSERT_EQ(s.Connect(ConnectString()), 0);
+  const std::string prefix = "Table or view not found: ";
+  const std::string first(100, 'q');
+  ASSERT_EQ(s.Exec("insert into " + first + " values(1)"), dblib::kTableNotFound);
+  EXPECT_EQ(s.Error(), prefix + first);
+  FLib.Get<unsigned (*)(Tsqlca*)>("db_is_working")(s.Ca());
+  EXPECT_EQ(s.Error(), prefix + first) << "a call that writes no status keeps the message";
+
+  // A caller saves the area, makes calls of its own and writes the area back.
+  const Tsqlca saved = *s.Ca();
+  FLib.StopEngine(s.Ca(), "eng=" + std::string(90, 'e'));
+  EXPECT_EQ(s.Code(), -100);
+  EXPECT_EQ(s.Exec("create table t(a int)"), 0);
+  *s.Ca() = saved;
+  EXPECT_EQ(s.Error(), prefix + first);
+
+  // Statuses set afresh replace it, also one whose detail is exactly the cut of the first.
+  const std::string second = std::string(69, 'q') + "r";
+  const std::string exact(69, 'q');
+  for (const auto& name : {second, exact}) {
+    ASSERT_EQ(s.Exec("insert into " + name + " values(1)"), dblib::kTableNotFound);
+    EXPECT_EQ(s.Error(), prefix + name);
+  }
+  EXPECT_EQ(s.Ca()->sqlerrml, 69);
+}
+
 } // namespace
 } // namespace dblibtest
