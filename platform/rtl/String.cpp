@@ -241,7 +241,8 @@ Integer AnsiCompareText(const String& a, const String& b) {
   return LocaleCompare(a, b, true);
 }
 bool AnsiSameText(const String& a, const String& b) {
-  return LocaleCompare(a, b, true) == 0;
+  // Name look-ups mostly meet the very name they look for, which no collation can tell apart.
+  return a == b || LocaleCompare(a, b, true) == 0;
 }
 Integer AnsiCompareStr(const String& a, const String& b) {
   return LocaleCompare(a, b, false);
