@@ -857,6 +857,9 @@ class TOrvaneBlobStream : public vcl::TStream {
 protected:
   TOrvaneBlobStream(TOrvaneBlobManager* AManager, const vcl::String& AFieldName);
 
+  // The descriptor of the stream's column in its cursor, nil when there is none.
+  const TOrvaneFieldDef* Column() const;
+
   TOrvaneBlobManager* FManager = nullptr;
   vcl::String FFieldName;
   vcl::Integer FBlobSize = 0;

@@ -108,15 +108,19 @@ void TOrvaneBlobStream::Clear() {
   FIsNull = true;
 }
 
+const TOrvaneFieldDef* TOrvaneBlobStream::Column() const {
+  // By name directly: a column asked for through a Variant would copy the name twice.
+  return FManager && FManager->SQL() ? FManager->SQL()->FieldDefs()->FieldByName(FFieldName)
+                                     : nullptr;
+}
+
 Integer TOrvaneBlobStream::GetFieldNo() const {
-  const TOrvaneFieldDef* def =
-      FManager && FManager->SQL() ? FManager->SQL()->GetField(FFieldName) : nullptr;
+  const TOrvaneFieldDef* def = Column();
   return def ? def->FieldNo() : -1;
 }
 
 Integer TOrvaneBlobStream::GetFieldExtType() const {
-  const TOrvaneFieldDef* def =
-      FManager && FManager->SQL() ? FManager->SQL()->GetField(FFieldName) : nullptr;
+  const TOrvaneFieldDef* def = Column();
   return def ? def->ExtDataType() : -1;
 }
 
