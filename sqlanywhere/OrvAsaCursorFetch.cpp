@@ -37,7 +37,8 @@ Integer TAsaSQL::FetchArray(unsigned Operation, Integer Offset) {
 }
 
 Integer TAsaSQL::DeliveredRows() const {
-  return std::clamp<Integer>(Area()->sqlerrd[2], 0, FFetchCount);
+  const Integer delivered = Area()->sqlerrd[2]; // a packed field is read by value
+  return std::clamp<Integer>(delivered, 0, FFetchCount);
 }
 
 Integer TAsaSQL::FetchWindow(unsigned Operation, Integer Offset) {
