@@ -102,7 +102,9 @@ static_assert(offsetof(TAsaMessageCallbackArgs, text) == sizeof(void*) + 8);
 static_assert(offsetof(TAsaLocateCallbackArgs, result) == 3 * sizeof(void*));
 
 // A pool: its free slots (linked through their code words) and its pages (linked through
-// their first words), the newest first.
+// their first words), the newest first. Its lists change only through the three calls
+// below, which hold one process-wide lock, so that sessions on several threads may connect
+// and disconnect at the same time.
 struct TCallbackThunkPool {
   void* FreeList = nullptr;
   void* PageList = nullptr;
@@ -120,8 +122,7 @@ void FreeCallbackThunkPages(void*& PageList);
 // The displacement To - From - 5 of a five-byte call or jump placed at From.
 vcl::Integer CallbackThunkOffset(const void* From, const void* To);
 
-// The process-wide pools of the session's callbacks (not locked: sessions connect and
-// disconnect on the main thread).
+// The process-wide pools of the session's callbacks.
 extern TCallbackThunkPool NotifyCallbackPool;
 extern TCallbackThunkPool MessageCallbackPool;
 extern TCallbackThunkPool DroppedCallbackPool;
