@@ -110,8 +110,10 @@ bool TAsaSession::IsWorking() {
 bool TAsaSession::Stop() {
   if (!IsWorking())
     return true;
-  db_cancel_request(sqlcaptr);
-  return Check(nullptr, 0, 0, FWantExceptions);
+  // The area's status belongs to the running request, whose thread reads it and keeps the
+  // session's last error: the cancel answers through its result alone. It finds no request
+  // when that one ended in the meantime.
+  return db_cancel_request(sqlcaptr) != 0 || !IsWorking();
 }
 
 bool TAsaSession::LocateServers() {

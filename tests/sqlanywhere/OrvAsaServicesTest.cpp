@@ -113,18 +113,24 @@ TEST_F(OrvAsaServices, ChangingTheServerTypeClosesUnlessLoading) {
 }
 
 TEST_F(OrvAsaServices, StopCancelsARequestOfAnotherThread) {
+  const std::string longRequest = "message (with recursive c(x) as (select 1 union all select "
+                                  "x + 1 from c where x < 30000000) select count(*) from c) to "
+                                  "client";
   EXPECT_FALSE(FSession->IsWorking());
   EXPECT_TRUE(FSession->Stop());
   int32_t code = 0;
-  std::thread worker([&] {
-    code = FSession->Exec("message (with recursive c(x) as (select 1 union all select x + 1 "
-                          "from c where x < 30000000) select count(*) from c) to client");
-  });
+  std::thread worker([&] { code = FSession->Exec(longRequest); });
   while (!FSession->IsWorking())
     std::this_thread::yield();
   EXPECT_TRUE(FSession->Stop());
   worker.join();
   EXPECT_EQ(code, -299);
+
+  // From a handler on the request's own thread.
+  FSession->Close();
+  FSession->SetOnServerWait([&](TObject*, bool&) { EXPECT_TRUE(FSession->Stop()); });
+  FSession->Open();
+  EXPECT_EQ(FSession->Exec(longRequest), -299);
 }
 
 TEST_F(OrvAsaServices, NeedQuotesAnswersForIdentifiers) {
