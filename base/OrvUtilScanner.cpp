@@ -263,6 +263,8 @@ String OrvGetOrderByFromSQL(const String& sql, String& directions) {
   TSQLReader reader(sql);
   if (!reader.SkipTo(tkOrderBy))
     return fields;
+  // A field listed without its direction yet. An item of empty text ('') cannot stand in
+  // the list, so it is left out together with the direction that follows it.
   bool pending = false;
   while (reader.Clause() == tkOrderBy) {
     const TSQLTokenKind kind = reader.Next();
@@ -272,9 +274,10 @@ String OrvGetOrderByFromSQL(const String& sql, String& directions) {
       if (pending)
         OrvConcateEmptyField(directions, u";", u"ASC");
       OrvConcateEmptyField(fields, u";", reader.Token());
-      pending = true;
+      pending = !reader.Token().empty();
     } else if (kind == tkDescending) {
-      OrvConcateEmptyField(directions, u";", u"DESC");
+      if (pending)
+        OrvConcateEmptyField(directions, u";", u"DESC");
       pending = false;
     }
   }
