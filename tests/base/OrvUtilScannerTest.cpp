@@ -224,6 +224,7 @@ TEST_F(OrvUtilScanner, OrderByFromSQL) {
       {u"select * from t order by a desc, \"\", b\"\" desc", u"a", u"DESC"},
       {u"select * from t order by t.\"\" desc, x", u"x", u"ASC"},
       {u"select * from t order by desc a desc desc, b", u"a;b", u"DESC;ASC"},
+      {u"select * from t order by \"a;b\" desc, c;d, e desc", u"e", u"DESC"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(StringToUtf8(c.sql));
