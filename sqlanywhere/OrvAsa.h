@@ -631,6 +631,8 @@ protected:
   void InternalDropBlobVariables(vcl::TStrings* BlobVars);
   void ConvertFetchedBuffers();
   void TrimFetchBuffer();
+  // Whether the image is the value buffer of the input host variables.
+  bool IsHostValueImage(const vcl::Byte* Buffer) const;
 
   // The linked session; ORV_ERR_SESS_NIL without one.
   TAsaSession* AsaSession() const;
@@ -706,7 +708,10 @@ private:
   vcl::Integer WindowRows(vcl::Integer Columns) const;
   // Describes the open cursor into a fresh area of Variables entries (unchecked).
   void DescribeCursorInto(vcl::Integer Variables);
+  // Clears the window's rows and empties it, so that a fetch that fails leaves no row that a
+  // step could land on.
   void ClearWindow();
+  void EmptyWindow();
   // One array fetch, checked; the code it left as the session's last error.
   vcl::Integer FetchArray(unsigned Operation, vcl::Integer Offset);
   // The rows the last array fetch delivered, within the window.
