@@ -137,6 +137,10 @@ void OrvAsaFinalization();
 // The driver's exception; ErrorCode is the library's sqlcode, 0 for the driver's usage errors.
 ORV_DECLARE_EXCEPTION(EAsaException, EOrvaneException)
 
+// The driver's messages.
+extern const vcl::TResStringRec ORVASA_ERR_OPTION_TOO_LONG;
+extern const vcl::TResStringRec ORVASA_ERR_SETTING_NUL;
+
 enum TAsaServerType : uint8_t { stClient, stServer, stWorkgroup };
 enum TAsaTransIsolation : uint8_t {
   atUnchanged,
@@ -219,6 +223,8 @@ class TAsaSession : public TOrvaneSession {
   // The engine's version text; empty when the library gives none.
   vcl::String GetLibraryVersion() override;
   bool GetOption(const char16_t* Option, vcl::String& Value);
+  // A value whose 8-bit text and terminator exceed 32767 bytes raises ORVASA_ERR_OPTION_TOO_LONG
+  // (code 0) and leaves the option as it was.
   bool SetOption(const char16_t* Option, const char16_t* Value);
   // False without a check when the library has no db_get_property (Value unchanged).
   bool GetProperty(TAsaPropertyType PropType, vcl::String& Value);
@@ -417,6 +423,9 @@ private:
   void StringConnect(const vcl::String& Params);
   void StopEngine();
   void SetConnectionOptions();
+  // Raises ORVASA_ERR_SETTING_NUL (code 0) for a setting of the connection strings that holds
+  // U+0000, which would cut the string short.
+  void CheckConnectionSettings();
   // Starts or stops the database as StartDatabase and StopDatabase say.
   bool ControlDatabase(TAsaAreaTextProc* TAsaSession::*Entry, const vcl::String& RemoteParams,
                        const char16_t* UtilityConnParams);

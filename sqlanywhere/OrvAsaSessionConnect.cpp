@@ -220,7 +220,20 @@ void* TAsaSession::RegisterCallback(int Number, TCallbackThunkPool& Pool, const 
   return thunk;
 }
 
+void TAsaSession::CheckConnectionSettings() {
+  const std::pair<const char16_t*, const String*> settings[] = {
+      {u"LoginDatabase", &FLoginDatabase}, {u"LoginEngineName", &FLoginEngineName},
+      {u"LoginUser", &FLoginUser},         {u"LoginPassword", &FLoginPassword},
+      {u"ClientParams", &FClientParams},   {u"ServerParams", &FServerParams},
+  };
+  for (const auto& [name, value] : settings)
+    if (value->find(u'\0') != String::npos)
+      RaiseLastError(EAsaException::StaticClass(),
+                     Format(LoadResString(ORVASA_ERR_SETTING_NUL), {String(name)}), 0);
+}
+
 void TAsaSession::InternalOpenDatabase(Pointer& Handle) {
+  CheckConnectionSettings();
   {
     const String savedDir = GetCurrentDir();
     if (!FLibraryLocation.empty() && !SetCurrentDir(FLibraryLocation))
