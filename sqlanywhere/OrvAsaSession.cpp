@@ -95,7 +95,12 @@ TAsaSession::TAsaSession(TComponent* AOwner) : TOrvaneSession(AOwner) {
 }
 
 void TAsaSession::Destroy() {
-  inherited::Destroy();
+  try {
+    inherited::Destroy();
+  } catch (...) {
+    FreeAndNil(FStatementPool);
+    throw;
+  }
   FreeAndNil(FStatementPool);
 }
 
