@@ -145,6 +145,10 @@ void TAsaSession::StartDatabaseEngine(bool& Started) {
     if (sql_lib_version >= 6)
       return;
   }
+  // Without a database file there is none to start: the connect names one the engine runs
+  // (the utility database among them).
+  if (IsBlank(FLoginDatabase))
+    return;
   text = StringToAnsi(GetStartDatabaseParams());
   db_start_database(&sqlca, text.data());
   switch (sqlca.sqlcode) {

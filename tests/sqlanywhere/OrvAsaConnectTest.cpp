@@ -111,6 +111,30 @@ TEST_F(OrvAsaConnect, ServerUsesARunningEngineAndLeavesItRunning) {
   }
 }
 
+// The utility database is named by ClientParams alone: the session connects to it whether
+// it starts the engine or finds it running.
+TEST_F(OrvAsaConnect, ServerConnectsToTheUtilityDatabaseOfARunningOrAStartedEngine) {
+  for (const char16_t* file : {u"dblib17.dll", u"dblib6.dll", u"dbl50t.dll"})
+    for (const bool running : {true, false}) {
+      SCOPED_TRACE(Utf8(file) + (running ? " running" : " started"));
+      const String engine = running ? FEngine : Utf8ToString(UniqueName("utility"));
+      Owned<TTestSession> session = NewSession(file);
+      session->SetServerType(stServer);
+      session->SetLoginEngineName(engine);
+      session->SetServerParams(Utf8ToString("-su " + FUtilityPassword));
+      session->SetClientParams(u"dbn=utility_db");
+      session->SetLoginUser(u"DBA");
+      session->SetLoginPassword(Utf8ToString(FUtilityPassword));
+      session->Open();
+      ASSERT_TRUE(session->Connected()) << Utf8(session->LastError());
+      String value;
+      EXPECT_TRUE(session->GetConnectionInfo(ciDatabaseName, value));
+      EXPECT_EQ(value, u"utility_db");
+      EXPECT_TRUE(session->GetConnectionInfo(ciEngineName, value));
+      EXPECT_EQ(value, engine);
+    }
+}
+
 TEST_F(OrvAsaConnect, ClientReportsAnUnknownEngineAndARefusedLogin) {
   DatabaseSession()->Open(); // starts the main database
   Owned<TTestSession> session = DatabaseSession(u"dblib17.dll", stClient);
