@@ -118,13 +118,7 @@ TEST_F(OrvAsaConnect, ServerConnectsToTheUtilityDatabaseOfARunningOrAStartedEngi
     for (const bool running : {true, false}) {
       SCOPED_TRACE(Utf8(file) + (running ? " running" : " started"));
       const String engine = running ? FEngine : Utf8ToString(UniqueName("utility"));
-      Owned<TTestSession> session = NewSession(file);
-      session->SetServerType(stServer);
-      session->SetLoginEngineName(engine);
-      session->SetServerParams(Utf8ToString("-su " + FUtilityPassword));
-      session->SetClientParams(u"dbn=utility_db");
-      session->SetLoginUser(u"DBA");
-      session->SetLoginPassword(Utf8ToString(FUtilityPassword));
+      Owned<TTestSession> session = UtilitySession(file, engine);
       session->Open();
       ASSERT_TRUE(session->Connected()) << Utf8(session->LastError());
       String value;
