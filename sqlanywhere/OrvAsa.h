@@ -720,6 +720,7 @@ private:
   // Clears the window's rows and empties it, so that a fetch that fails leaves no row that a
   // step could land on.
   void ClearWindow();
+  // No row counts as fetched, and the current one is the window's first.
   void EmptyWindow();
   // One array fetch, checked; the code it left as the session's last error.
   vcl::Integer FetchArray(unsigned Operation, vcl::Integer Offset);
