@@ -79,7 +79,7 @@ class TReader : public TFiler {
   void ReadPrefix(TFilerFlags& flags, Integer& childPos);
   TValueType ReadValue();
   TValueType NextValue();
-  bool EndOfList() { return NextValue() == vaNull; }
+  bool EndOfList() { return PeekByte() == vaNull; }
   // Reads a value type and raises EReadError "Invalid property value" unless it is type.
   void CheckValue(TValueType type);
   void ReadListBegin() { CheckValue(vaList); }

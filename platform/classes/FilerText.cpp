@@ -588,9 +588,9 @@ private:
     return negative ? static_cast<Int64>(0 - magnitude) : static_cast<Int64>(magnitude);
   }
 
+  // The number token, written; the next token is read once it is.
   void Number(bool negative) {
     String text = T.Text;
-    Next();
     char16_t suffix = 0;
     if (IsLetter(text.back()) && text[0] != u'$') {
       suffix = text.back() | 0x20;
@@ -599,17 +599,22 @@ private:
         Error(u"Invalid number");
     }
     bool isFloat = suffix || (text[0] != u'$' && text.find_first_of(u".eE") != String::npos);
-    if (!isFloat) {
-      W->WriteInteger(IntegerText(text, negative));
-      return;
-    }
     std::string ascii = (negative ? "-" : "") + StringToAnsi(text);
-    if (suffix == u'c') {
-      W->WriteCurrency(CurrencyValue(text, negative));
+    if (!isFloat) {
+      Int64 value = IntegerText(text, negative);
+      Next();
+      W->WriteInteger(value);
+    } else if (suffix == u'c') {
+      Int64 raw = CurrencyValue(text, negative);
+      Next();
+      W->WriteCurrency(raw);
     } else if (suffix == u's') {
-      W->WriteSingle(Parse<float>(ascii));
+      float value = Parse<float>(ascii);
+      Next();
+      W->WriteSingle(value);
     } else {
       double value = Parse<double>(ascii);
+      Next();
       suffix == u'd' ? W->WriteDate(value) : W->WriteFloat(value);
     }
   }
