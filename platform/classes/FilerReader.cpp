@@ -669,7 +669,7 @@ void TReader::ReadChild(TComponent* parent) {
   String className = ReadStr();
   String name = ReadStr();
   TComponent* component;
-  bool inherited = flags.Contains(ffInherited) || flags.Contains(ffInline);
+  bool inherited = flags.Contains(ffInherited);
   if (inherited) {
     component = FRoot->FindComponent(name);
     if (!component)
@@ -765,7 +765,14 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo& prop) {
   switch (prop.Kind) {
   case tkInteger:
   case tkInt64:
-    set(ReadInt64());
+    if (prop.Idents && NextValue() == vaIdent) {
+      Int64 value;
+      if (!IdentToInt(*prop.Idents, ReadStringValue(ReadValue()), value))
+        InvalidValue();
+      set(value);
+    } else {
+      set(ReadInt64());
+    }
     break;
   case tkEnumeration: {
     TValueType type = ReadValue();

@@ -289,7 +289,13 @@ void TWriter::WriteProperty(TPersistent* instance, const TPropInfo& prop) {
   switch (prop.Kind) {
   case tkInteger:
   case tkInt64:
-    WriteInteger(std::get<Int64>(value));
+    if (String ident = prop.Idents ? IntToIdent(*prop.Idents, std::get<Int64>(value)) : String();
+        !ident.empty()) {
+      WriteValue(vaIdent);
+      WriteStr(ident);
+    } else {
+      WriteInteger(std::get<Int64>(value));
+    }
     break;
   case tkEnumeration:
     if (prop.EnumType == &BooleanInfo()) {

@@ -31,6 +31,27 @@ TPropInfo TPropInfo::WithDefaultValue(TPropValue value) const {
   return p;
 }
 
+String IntToIdent(const TIntIdents& idents, Int64 value) {
+  auto found = std::find_if(idents.begin(), idents.end(),
+                            [&](const TIntIdent& ident) { return ident.Value == value; });
+  return found == idents.end() ? String() : found->Name;
+}
+
+bool IdentToInt(const TIntIdents& idents, const String& name, Int64& value) {
+  auto found = std::find_if(idents.begin(), idents.end(),
+                            [&](const TIntIdent& ident) { return SameText(ident.Name, name); });
+  if (found == idents.end())
+    return false;
+  value = found->Value;
+  return true;
+}
+
+TPropInfo TPropInfo::WithIdents(const TIntIdents& idents) const {
+  TPropInfo p = *this;
+  p.Idents = &idents;
+  return p;
+}
+
 TPropInfo TPropInfo::WithStored(bool stored) const {
   TPropInfo p = *this;
   p.Stored = [stored](TObject*) { return stored; };

@@ -59,6 +59,18 @@ String GetEnumName(const TEnumInfo& info, Int64 value);
 // The ordinal of an identifier (ASCII case ignored); -1 when there is none.
 Integer GetEnumValue(const TEnumInfo& info, const String& name);
 
+// Names of particular values of an integer property (colours), which form files write in
+// place of the number.
+struct TIntIdent {
+  Int64 Value;
+  String Name;
+};
+using TIntIdents = std::vector<TIntIdent>;
+// The name of the value, or empty.
+String IntToIdent(const TIntIdents& idents, Int64 value);
+// Whether name (ASCII case ignored) names a value, and which.
+bool IdentToInt(const TIntIdents& idents, const String& name, Int64& value);
+
 // A property value: ordinal kinds (integers, enumerations, Booleans, sets) as Int64, floats as
 // double, strings as String, objects as TObject*.
 using TPropValue = std::variant<Int64, double, String, TObject*>;
@@ -109,6 +121,7 @@ struct TPropInfo {
   String Name;
   TTypeKind Kind = tkUnknown;
   const TEnumInfo* EnumType = nullptr; // tkEnumeration, and the members of a tkSet
+  const TIntIdents* Idents = nullptr;  // tkInteger, tkInt64: names of some values
   TPropClassRef PropClass;             // tkClass: the class of the object held
   std::function<TPropValue(TObject*)> Get;
   std::function<void(TObject*, const TPropValue&)> Set; // empty: read-only
@@ -125,6 +138,7 @@ struct TPropInfo {
   // An integer default of a float property becomes a float.
   TPropInfo WithDefaultValue(TPropValue value) const;
   TPropInfo WithStored(bool stored) const;
+  TPropInfo WithIdents(const TIntIdents& idents) const;
   template <class C>
   TPropInfo WithStored(bool (C::*test)() const) const;
 };
