@@ -732,6 +732,11 @@ private:
   // variable named in Names; false when the variable could not be made.
   bool BindLongColumn(vcl::Integer Column, Tsqlvar& Var, std::vector<vcl::AnsiString>& Names,
                       vcl::TStrings* BlobVars);
+  // The closed-cursor check, then the read-only check.
+  void CheckModifiable();
+  // Modify (Insert false) and Append: the area of the columns, long values in connection
+  // variables, the call and its clean-up.
+  bool SendPositioned(bool Insert);
   // Drops the connection variables; the session's last error stays the one before.
   void DropKeepingError(vcl::TStrings* BlobVars);
   // The end of a positioned statement: the auto-commit, the statement's saved status, then the

@@ -73,14 +73,20 @@ bool TAsaSQL::Lock() {
   return GetLastErrorCode() >= 0;
 }
 
-bool TAsaSQL::Modify() {
+void TAsaSQL::CheckModifiable() {
   CheckOpened();
   if (FReadOnly)
     RaiseLastError(EAsaException::StaticClass(), LoadResString(ORV_ERR_CURS_READ_ONLY), 0);
+}
+
+bool TAsaSQL::SendPositioned(bool Insert) {
+  CheckModifiable();
   TAsaSessionOperation operation(AsaSession());
   const Integer columns = FFieldDefs->Count();
-  Tsqlda* area = alloc_sqlda(static_cast<unsigned>(columns));
-  TAreaGuard areaGuard(area, free_sqlda);
+  // An update names the changed columns in an area with indicators; an insert sends every
+  // column, NULL ones without data, in an area without.
+  Tsqlda* area = (Insert ? alloc_sqlda_noind : alloc_sqlda)(static_cast<unsigned>(columns));
+  TAreaGuard areaGuard(area, Insert ? free_sqlda_noind : free_sqlda);
   Owned<TStringList> variables(TStringList::Create());
   std::vector<AnsiString> names(static_cast<size_t>(columns));
   area->sqld = area->sqln;
@@ -94,18 +100,22 @@ bool TAsaSQL::Modify() {
     bool changes = false;
     for (Integer i = 0; i < columns; ++i) {
       const TOrvaneFieldDef* def = FFieldDefs->GetItem(i);
-      if (!def || !IsFieldDirty(i))
+      if (!def || (!Insert && !IsFieldDirty(i)))
         continue;
       Tsqlvar& var = AsaSqlVar(area, i);
       const Tsqlvar& column = AsaSqlVar(sqlda_open, i);
       std::memcpy(&var.sqlname, &column.sqlname, sizeof var.sqlname);
       changes = true;
-      if (IsFieldNull(i)) {
-        SetIndicator(var, -1);
-        continue;
+      const bool isLong = IsLongKind(def->DataType());
+      if (Insert && !isLong) {
+        var.sqltype = column.sqltype;
+        var.sqllen = column.sqllen;
       }
-      SetIndicator(var, 0);
-      if (IsLongKind(def->DataType())) {
+      const bool isNull = IsFieldNull(i);
+      SetIndicator(var, isNull ? -1 : 0);
+      if (isNull)
+        continue;
+      if (isLong) {
         // A long value that cannot be sent is never replaced by a wrong one: nothing is sent.
         if (!BindLongColumn(i, var, names, variables.get())) {
           drop();
@@ -119,6 +129,25 @@ bool TAsaSQL::Modify() {
     }
     if (!changes)
       return true;
+    if (Insert) {
+      // Without a row written back the window shows none, at every library version: a stale
+      // row would pass for the one inserted.
+      if (FBuffer && FRecordSize > 0) {
+        std::memset(FBuffer, 0, static_cast<size_t>(FRecordSize));
+        std::memset(FNullsBuffer, 0xFF, static_cast<size_t>(FNullsBufSize));
+      }
+      CallStatement(dbpp_put_into, CursorNameArg(), area, sqlda_open);
+      // The insert's own counts, before the drop statements write theirs.
+      const Integer code = Area()->sqlcode;
+      const Integer delivered = Area()->sqlerrd[2];
+      CheckPushError();
+      drop();
+      FFetchedRows = code == 100 ? 0 : std::clamp<Integer>(delivered, 0, FFetchCount);
+      if (ignore_blanks && code >= 0)
+        TrimFetchBuffer();
+      ConvertFetchedBuffers();
+      return EndPositioned();
+    }
     CallStatement(dbpp_update, CursorNameArg(), area);
     CheckPushError();
     drop();
@@ -135,72 +164,16 @@ bool TAsaSQL::Modify() {
   return true;
 }
 
+bool TAsaSQL::Modify() {
+  return SendPositioned(false);
+}
+
 bool TAsaSQL::Append() {
-  CheckOpened();
-  if (FReadOnly)
-    RaiseLastError(EAsaException::StaticClass(), LoadResString(ORV_ERR_CURS_READ_ONLY), 0);
-  TAsaSessionOperation operation(AsaSession());
-  const Integer columns = FFieldDefs->Count();
-  Tsqlda* area = alloc_sqlda_noind(static_cast<unsigned>(columns));
-  TAreaGuard areaGuard(area, free_sqlda_noind);
-  Owned<TStringList> variables(TStringList::Create());
-  std::vector<AnsiString> names(static_cast<size_t>(columns));
-  area->sqld = area->sqln;
-  bool dropped = false;
-  auto drop = [&] {
-    if (!dropped)
-      DropKeepingError(variables.get());
-    dropped = true;
-  };
-  try {
-    for (Integer i = 0; i < columns; ++i) {
-      const TOrvaneFieldDef* def = FFieldDefs->GetItem(i);
-      if (!def)
-        continue;
-      Tsqlvar& var = AsaSqlVar(area, i);
-      const Tsqlvar& column = AsaSqlVar(sqlda_open, i);
-      std::memcpy(&var.sqlname, &column.sqlname, sizeof var.sqlname);
-      const bool isLong = IsLongKind(def->DataType());
-      if (!isLong) {
-        var.sqltype = column.sqltype;
-        var.sqllen = column.sqllen;
-      }
-      if (IsFieldNull(i))
-        continue;
-      if (!isLong)
-        var.sqldata = FCurrBuffer + def->Offset();
-      else if (!BindLongColumn(i, var, names, variables.get())) {
-        drop();
-        return false;
-      }
-    }
-    // Without a row written back the window shows none, at every library version: a stale
-    // row would pass for the one inserted.
-    if (FBuffer && FRecordSize > 0) {
-      std::memset(FBuffer, 0, static_cast<size_t>(FRecordSize));
-      std::memset(FNullsBuffer, 0xFF, static_cast<size_t>(FNullsBufSize));
-    }
-    CallStatement(dbpp_put_into, CursorNameArg(), area, sqlda_open);
-    // The insert's own counts, before the drop statements write theirs.
-    const Integer code = Area()->sqlcode;
-    const Integer delivered = Area()->sqlerrd[2];
-    CheckPushError();
-    drop();
-    FFetchedRows = code == 100 ? 0 : std::clamp<Integer>(delivered, 0, FFetchCount);
-    if (ignore_blanks && code >= 0)
-      TrimFetchBuffer();
-    ConvertFetchedBuffers();
-    return EndPositioned();
-  } catch (...) {
-    drop();
-    throw;
-  }
+  return SendPositioned(true);
 }
 
 bool TAsaSQL::Delete() {
-  CheckOpened();
-  if (FReadOnly)
-    RaiseLastError(EAsaException::StaticClass(), LoadResString(ORV_ERR_CURS_READ_ONLY), 0);
+  CheckModifiable();
   TAsaSessionOperation operation(AsaSession());
   CallStatement(dbpp_delete, CursorNameArg(), nullptr, nullptr);
   CheckPushError();
