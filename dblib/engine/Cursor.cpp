@@ -185,22 +185,11 @@ public:
   }
   virtual void SetRowId(int64_t /*row*/, size_t /*table*/, int64_t /*id*/) {}
   virtual void Replace(int64_t /*row*/, const ValueView* /*values*/) {}
-  void Remove(int64_t row) {
-    FRemoved.resize(std::max(FRemoved.size(), static_cast<size_t>(row)));
-    FRemoved[static_cast<size_t>(row - 1)] = true;
-  }
+  virtual void Remove(int64_t /*row*/) {}
   // The new row's number.
   virtual int64_t Add(const std::vector<int64_t>& /*ids*/, const ValueView* /*values*/) {
     throw SqlError(kNotSupported, "rows added to this cursor");
   }
-
-protected:
-  bool Removed(int64_t row) const {
-    return static_cast<size_t>(row) <= FRemoved.size() && FRemoved[static_cast<size_t>(row - 1)];
-  }
-
-private:
-  std::vector<bool> FRemoved;
 };
 
 namespace {
@@ -226,7 +215,7 @@ public:
   Access Seek(int64_t row) override {
     if (row < 1 || row > FStore.Rows())
       return Access::kBeyond;
-    if (Removed(row))
+    if (static_cast<size_t>(row) <= FRemoved.size() && FRemoved[static_cast<size_t>(row - 1)])
       return Access::kDeleted;
     FCurrent = row - 1;
     return Access::kRow;
@@ -244,6 +233,11 @@ public:
       FIds[static_cast<size_t>(row - 1) * FTables + table] = id;
   }
   void Replace(int64_t row, const ValueView* values) override { FStore.Replace(row - 1, values); }
+  // A row deleted through the cursor stays deleted in it, also after a rollback.
+  void Remove(int64_t row) override {
+    FRemoved.resize(std::max(FRemoved.size(), static_cast<size_t>(row)));
+    FRemoved[static_cast<size_t>(row - 1)] = true;
+  }
   int64_t Add(const std::vector<int64_t>& ids, const ValueView* values) override {
     FStore.Append(values);
     for (size_t t = 0; t < FTables; ++t)
@@ -256,6 +250,7 @@ private:
   int FColumns;
   size_t FTables;
   std::vector<std::optional<int64_t>> FIds; // FTables per row
+  std::vector<bool> FRemoved;
   int64_t FCurrent = 0;
 };
 
@@ -274,8 +269,6 @@ public:
   Access Seek(int64_t row) override {
     if (row < 1 || row > Count())
       return Access::kBeyond;
-    if (Removed(row))
-      return Access::kDeleted;
     sqlite3_stmt* s = FRow.get();
     sqlite3_bind_int64(s, FKeyParameter, FKeys[static_cast<size_t>(row - 1)]);
     bool found;

@@ -152,6 +152,9 @@ TEST_F(PositionedTest, ADeleteRemovesTheCurrentRow) {
   EXPECT_EQ(window.Row()[0], "3") << "fetches pass over it";
   EXPECT_EQ(C.FetchArray(cursor, 2, 1, window.Get(), 1), 100);
   EXPECT_EQ(C.Delete(cursor), dblib::kNoCurrentRow) << "after the last row";
+  FLib.Rollback(S.Ca());
+  ASSERT_EQ(At(cursor, 2, window), 0) << "a rollback brings the row back into the cursor";
+  EXPECT_EQ(window.Row()[0], "2");
 }
 
 TEST_F(PositionedTest, ARowLockKeepsOtherWritersWaitingUpToTheirBlockingTimeout) {
