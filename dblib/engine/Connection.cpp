@@ -104,10 +104,14 @@ void Connection::LoadStoredOptions() {
 }
 
 bool Connection::TryBegin(RequestEvents* events) {
-  bool expected = false;
-  if (!FBusy.compare_exchange_strong(expected, true))
-    return false;
-  FCancel = false;
+  {
+    std::lock_guard lock(FRequestMutex);
+    if (FBusy)
+      return false;
+    FBusy = true;
+    FOwner = std::this_thread::get_id();
+    FCancel = false;
+  }
   FEvents = events;
   FLastWait = {};
   return true;
@@ -117,12 +121,16 @@ void Connection::End() {
   FEvents = nullptr;
   if (FDropped)
     Close();
+  std::lock_guard lock(FRequestMutex);
+  FOwner = std::thread::id();
   FBusy = false;
 }
 
-void Connection::Cancel() {
+bool Connection::Cancel() {
+  std::lock_guard lock(FRequestMutex);
   if (FBusy)
     FCancel = true;
+  return FBusy;
 }
 
 void Connection::Drop() {

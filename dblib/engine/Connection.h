@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace dblib {
 
@@ -61,9 +63,11 @@ public:
   bool TryBegin(RequestEvents* events);
   void End();
   bool IsWorking() const { return FBusy; }
+  // A request runs that this thread began (the caller is one of its callbacks).
+  bool WorksOnThisThread() const { return FBusy && FOwner.load() == std::this_thread::get_id(); }
   RequestEvents* Events() const { return FEvents; }
-  // Asks the running request, if any, to end with kCancelled.
-  void Cancel();
+  // Asks the running request, if any, to end with kCancelled; false when none runs.
+  bool Cancel();
   bool CancelRequested() const { return FCancel; }
   // The engine ends the connection: the running request stops, the handle is closed as soon
   // as no request holds it, and the owner learns of it at its next call.
@@ -106,7 +110,10 @@ private:
   bool FNcharUtf8 = false;
   sqlite3* FDb = nullptr;
   HandleGuard FGuard;
+  // Guards the start and end of a request against a cancel meant for the one before.
+  std::mutex FRequestMutex;
   std::atomic<bool> FBusy{false};
+  std::atomic<std::thread::id> FOwner{};
   std::atomic<bool> FCancel{false};
   std::atomic<bool> FDropped{false};
   RequestEvents* FEvents = nullptr;
