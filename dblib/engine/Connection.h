@@ -84,6 +84,9 @@ public:
   // Begins a read transaction whose snapshot serves until commit or rollback (a cursor opened
   // at isolation level 2 or 3).
   void BeginReadSnapshot();
+  // Holds the database's write lock until commit or rollback (a row lock, a positioned
+  // statement), also when a read transaction is open already; waits at most blocking_timeout.
+  void LockForWrite();
   void Commit();
   void Rollback();
   // Stores (or, for an empty value, resets) an option for this connection, and with

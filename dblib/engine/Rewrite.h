@@ -56,6 +56,8 @@ struct Rewritten {
 Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names);
 
 std::string Join(const std::vector<Piece>& pieces, size_t begin, size_t end);
+// A name as a quoted identifier.
+std::string QuoteName(const std::string& name);
 // The original text of pieces [begin, end).
 std::string OriginalText(const std::string& sql, const std::vector<Piece>& pieces, size_t begin,
                          size_t end);
