@@ -1,40 +1,22 @@
 #pragma once
 // Component editors: the designer's double click on a component and the verbs of its context
 // menu. Editor classes are class objects that make an editor for a component and its designer;
-// a descendant declares its own Create, as property editors do (see PropertyEditors.h):
+// a descendant declares its own Create (see EditorMetaClass.h):
 //
 //   static TLoginEditor* Create(vcl::TComponent* component, vcl::TDesigner* designer) {
 //     return vcl::Construct(new TLoginEditor(component, designer));
 //   }
 #include "platform/classes/Component.h"
 #include "platform/designide/Designer.h"
-
-#include <concepts>
+#include "platform/designide/EditorMetaClass.h"
 
 namespace vcl {
 
 class TComponentEditor;
 
-class TComponentEditorMetaClass : public TMetaClass {
-public:
-  using TComponentEditorFactory = TComponentEditor* (*)(TComponent* component, TDesigner* designer);
-
-  TComponentEditorMetaClass(String name, TClass parent, TComponentEditorFactory factory,
-                            std::vector<TPropInfo> properties = {});
-
-  bool CanCreate() const override { return FFactory != nullptr; }
-  // EInvalidOperation when the class has no factory.
-  TComponentEditor* Create(TComponent* component, TDesigner* designer) const;
-  // An editor without component and designer.
-  TObject* CreateInstance() const override;
-
-  template <class T>
-  static TComponentEditorMetaClass For(String name, std::vector<TPropInfo> properties = {});
-
-private:
-  TComponentEditorFactory FFactory;
-};
-
+// The class object of a component-editor class: makes an editor for a component and its
+// designer.
+using TComponentEditorMetaClass = TEditorMetaClass<TComponentEditor, TComponent*, TDesigner*>;
 using TComponentEditorClass = const TComponentEditorMetaClass*;
 
 class TComponentEditor : public TObject {
@@ -68,19 +50,5 @@ private:
   TComponent* FComponent;
   TDesigner* FDesigner;
 };
-
-template <class T>
-TComponentEditorMetaClass TComponentEditorMetaClass::For(String name,
-                                                         std::vector<TPropInfo> properties) {
-  TComponentEditorFactory factory = nullptr;
-  if constexpr (requires(TComponent * component, TDesigner * designer) {
-                  { T::Create(component, designer) } -> std::same_as<T*>;
-                })
-    factory = [](TComponent* component, TDesigner* designer) -> TComponentEditor* {
-      return T::Create(component, designer);
-    };
-  return TComponentEditorMetaClass(std::move(name), T::inherited::StaticClass(), factory,
-                                   std::move(properties));
-}
 
 } // namespace vcl

@@ -23,21 +23,6 @@ V ValueOfKind(const TPropValue& value, const TPropInfo& prop) {
 
 } // namespace
 
-TPropertyEditorMetaClass::TPropertyEditorMetaClass(String name, TClass parent,
-                                                   TPropertyEditorFactory factory,
-                                                   std::vector<TPropInfo> properties)
-    : TMetaClass(std::move(name), parent, nullptr, std::move(properties)), FFactory(factory) {}
-
-TPropertyEditor* TPropertyEditorMetaClass::Create(TDesigner* designer, Integer propCount) const {
-  if (!FFactory)
-    CannotCreate();
-  return FFactory(designer, propCount);
-}
-
-TObject* TPropertyEditorMetaClass::CreateInstance() const {
-  return Create(nullptr, 0);
-}
-
 TPropertyEditorClass TPropertyEditor::StaticClass() {
   static const auto meta = TPropertyEditorMetaClass::For<TPropertyEditor>(u"TPropertyEditor");
   return &meta;
@@ -113,13 +98,20 @@ TPropertyType TPropertyEditor::GetPropType() const {
 
 void TPropertyEditor::SetPropEntry(Integer index, TPersistent* instance,
                                    const TPropInfo* propInfo) {
-  Entry(index);
+  Entry(index); // EListError outside the entries
   FPropList[static_cast<size_t>(index)] = {instance, propInfo};
 }
 
 TPropValue TPropertyEditor::GetPropValueAt(Integer index) const {
   const TInstProp& entry = Entry(index);
   return vcl::GetPropValue(entry.Instance, *entry.PropInfo);
+}
+
+bool TPropertyEditor::ValuesEqual() const {
+  for (Integer i = 1; i < PropCount(); ++i)
+    if (GetPropValueAt(i) != GetPropValueAt(0))
+      return false;
+  return true;
 }
 
 Int64 TPropertyEditor::GetOrdValueAt(Integer index) const {
@@ -177,10 +169,7 @@ void TPropertyEditor::Modified() {
 VCL_IMPLEMENT_CLASS(TOrdinalProperty)
 
 bool TOrdinalProperty::AllEqual() {
-  for (Integer i = 1; i < PropCount(); ++i)
-    if (GetOrdValueAt(i) != GetOrdValue())
-      return false;
-  return true;
+  return ValuesEqual();
 }
 
 VCL_IMPLEMENT_CLASS(TIntegerProperty)
@@ -291,10 +280,7 @@ void TSetElementProperty::SetValue(const String& value) {
 VCL_IMPLEMENT_CLASS(TFloatProperty)
 
 bool TFloatProperty::AllEqual() {
-  for (Integer i = 1; i < PropCount(); ++i)
-    if (GetFloatValueAt(i) != GetFloatValue())
-      return false;
-  return true;
+  return ValuesEqual();
 }
 
 String TFloatProperty::GetValue() {
@@ -308,10 +294,7 @@ void TFloatProperty::SetValue(const String& value) {
 VCL_IMPLEMENT_CLASS(TStringProperty)
 
 bool TStringProperty::AllEqual() {
-  for (Integer i = 1; i < PropCount(); ++i)
-    if (GetStrValueAt(i) != GetStrValue())
-      return false;
-  return true;
+  return ValuesEqual();
 }
 
 String TStringProperty::GetValue() {
@@ -352,10 +335,7 @@ String TClassProperty::GetValue() {
 VCL_IMPLEMENT_CLASS(TComponentProperty)
 
 bool TComponentProperty::AllEqual() {
-  for (Integer i = 1; i < PropCount(); ++i)
-    if (GetObjectValueAt(i) != GetObjectValue())
-      return false;
-  return true;
+  return ValuesEqual();
 }
 
 TPropertyAttributes TComponentProperty::GetAttributes() {

@@ -20,11 +20,11 @@
 //   };
 //
 // A class without a Create of its own (returning its own type) has no factory and cannot be
-// registered.
+// registered (see EditorMetaClass.h).
 #include "platform/classes/Component.h"
 #include "platform/designide/Designer.h"
+#include "platform/designide/EditorMetaClass.h"
 
-#include <concepts>
 #include <functional>
 #include <vector>
 
@@ -95,26 +95,7 @@ inline TPropertyType PropertyTypeOf(const TPropInfo& prop) {
 
 // The class object of a property-editor class: makes an editor with a designer and the number
 // of its entries.
-class TPropertyEditorMetaClass : public TMetaClass {
-public:
-  using TPropertyEditorFactory = TPropertyEditor* (*)(TDesigner* designer, Integer propCount);
-
-  TPropertyEditorMetaClass(String name, TClass parent, TPropertyEditorFactory factory,
-                           std::vector<TPropInfo> properties = {});
-
-  bool CanCreate() const override { return FFactory != nullptr; }
-  // EInvalidOperation when the class has no factory.
-  TPropertyEditor* Create(TDesigner* designer, Integer propCount) const;
-  // An editor without designer and without entries.
-  TObject* CreateInstance() const override;
-
-  template <class T>
-  static TPropertyEditorMetaClass For(String name, std::vector<TPropInfo> properties = {});
-
-private:
-  TPropertyEditorFactory FFactory;
-};
-
+using TPropertyEditorMetaClass = TEditorMetaClass<TPropertyEditor, TDesigner*, Integer>;
 using TPropertyEditorClass = const TPropertyEditorMetaClass*;
 
 class TPropertyEditor : public TObject {
@@ -183,6 +164,8 @@ protected:
   TPropertyEditor(TDesigner* designer, Integer propCount);
 
   TPropValue GetPropValueAt(Integer index) const;
+  // Whether every entry holds the first entry's value.
+  bool ValuesEqual() const;
   // Sets each entry to the value valueFor gives for its index, then tells the designer; when
   // a later entry raises, the designer is still told of the entries changed before it.
   void SetValues(const std::function<TPropValue(Integer index)>& valueFor);
@@ -365,19 +348,5 @@ protected:
 
 // "Invalid property value".
 [[noreturn]] void InvalidPropertyValue();
-
-template <class T>
-TPropertyEditorMetaClass TPropertyEditorMetaClass::For(String name,
-                                                       std::vector<TPropInfo> properties) {
-  TPropertyEditorFactory factory = nullptr;
-  if constexpr (requires(TDesigner * designer, Integer count) {
-                  { T::Create(designer, count) } -> std::same_as<T*>;
-                })
-    factory = [](TDesigner* designer, Integer count) -> TPropertyEditor* {
-      return T::Create(designer, count);
-    };
-  return TPropertyEditorMetaClass(std::move(name), T::inherited::StaticClass(), factory,
-                                  std::move(properties));
-}
 
 } // namespace vcl
