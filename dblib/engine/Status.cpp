@@ -69,6 +69,7 @@ constexpr StatusEntry kStatusTable[] = {
     {kNotEnoughHostVariables, "07001", "The descriptor area holds too few host variables: %1"},
     {kProcedureNotFound, "42X08", "The procedure does not exist: %1"},
     {kWrongType, "22X01", "The value does not have the type of the column: %1"},
+    {kDivisionByZero, "22012", "Division by zero"},
 };
 
 } // namespace
