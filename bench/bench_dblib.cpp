@@ -1,7 +1,8 @@
 // The client library against SQLite's own speed, in one run: a full scan of a table of a
 // million rows through dbpp_fetch_array into a window of 25 rows (a stream, and a stored row
 // set) against sqlite3_step with column reads of the same query; and a million prepared
-// inserts with host variables in one transaction against SQLite's own prepared inserts.
+// inserts with host variables in one transaction against SQLite's own prepared inserts, also
+// into a decimal column that the engine keeps to its scale.
 #include "dblib/client/SqlRecords.h"
 
 #include <benchmark/benchmark.h>
@@ -242,8 +243,9 @@ void BM_ScanSqlite(benchmark::State& state) {
   sqlite3_close(db);
 }
 
-// Both insert benchmarks fill a fresh database file in every iteration.
-void BM_InsertThroughLibrary(benchmark::State& state) {
+// The insert benchmarks fill a fresh database file in every iteration; the amount column is a
+// double, or a decimal that the engine keeps to its scale.
+void InsertThroughLibrary(benchmark::State& state, const char* key, const char* amountType) {
   Client& c = TheClient();
   auto execute =
       c.Get<void (*)(Tsqlca*, void*, char*, int16_t*, Tsqlda*, Tsqlda*)>("dbpp_execute_into");
@@ -256,12 +258,13 @@ void BM_InsertThroughLibrary(benchmark::State& state) {
   values->sqlvar[1] = {460, 41, text, values->sqlvar[1].sqlind, {}};
   values->sqlvar[2] = {480, 8, &amount, values->sqlvar[2].sqlind, {}};
   values->sqld = 3;
-  Timer timer("insert.library");
+  Timer timer(key);
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    c.NewDatabase("library" + std::to_string(++round));
-    c.Execute("create table ins(id int primary key, name varchar(40), amount double)");
+    c.NewDatabase(std::string(key) + std::to_string(++round));
+    c.Execute(std::string("create table ins(id int primary key, name varchar(40), amount ") +
+              amountType + ")");
     c.Commit();
     int16_t number = c.Prepare("insert into ins values(?, ?, ?)");
     state.ResumeTiming();
@@ -281,6 +284,14 @@ void BM_InsertThroughLibrary(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
   c.Free(values);
   c.Connect(c.FFile);
+}
+
+void BM_InsertThroughLibrary(benchmark::State& state) {
+  InsertThroughLibrary(state, "insert.library", "double");
+}
+
+void BM_InsertNumericThroughLibrary(benchmark::State& state) {
+  InsertThroughLibrary(state, "insert.numeric", "numeric(12,2)");
 }
 
 void BM_InsertSqlite(benchmark::State& state) {
@@ -328,6 +339,7 @@ BENCHMARK(BM_ScanStreamThroughLibrary)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_ScanStoredThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InsertNumericThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void PrintRatio(const char* what, const char* ours, const char* theirs, double goal) {
   auto& s = Seconds();
@@ -345,5 +357,6 @@ int main(int argc, char** argv) {
   PrintRatio("scan, streaming cursor:", "scan.stream", "scan.sqlite", 0.85);
   PrintRatio("scan, stored row set:", "scan.stored", "scan.sqlite", 0.85);
   PrintRatio("prepared inserts:", "insert.library", "insert.sqlite", 0.8);
+  PrintRatio("numeric(12,2) inserts:", "insert.numeric", "insert.sqlite", 0.8);
   benchmark::Shutdown();
 }

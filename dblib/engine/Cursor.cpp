@@ -658,11 +658,10 @@ int32_t Cursor::GetData(int column, int64_t offset, Tsqlda* area) {
   size_t capacity = code == kTypeString ? (room > 0 ? room - 1 : 0) : room;
   char* out = static_cast<char*>(var.sqldata);
   FSource->Read(FRow.data());
-  ValueView value = FRow[static_cast<size_t>(column - 1)];
-  std::string text = TextOf(value, FDelivery[static_cast<size_t>(column - 1)].scale);
-  int32_t padTo = FDelivery[static_cast<size_t>(column - 1)].padTo;
-  if (value.type == SQLITE_TEXT && padTo > 0 && text.size() < static_cast<size_t>(padTo))
-    text.resize(static_cast<size_t>(padTo), ' ');
+  const ColumnDelivery& delivery = FDelivery[static_cast<size_t>(column - 1)];
+  ValueView value = DeliveredForm(FRow[static_cast<size_t>(column - 1)], delivery);
+  std::string text = TextOf(value, delivery.scale);
+  text.resize(PaddedLength(value, text, delivery), ' ');
   size_t from = std::min<size_t>(static_cast<size_t>(offset), text.size());
   size_t n = std::min(capacity, text.size() - from);
   if (out && (prefix == 0 ? var.sqllen >= 1 : var.sqllen >= 2)) {

@@ -27,21 +27,29 @@ struct UserRecord {
 };
 
 // Per handle: whether the engine itself is running statements (the authorizer then lets
-// them reach the reserved tables).
+// them reach the reserved tables), and whether a user's ALTER TABLE is prepared or run (SQLite
+// then checks the table's rows against an added column's constraints with quick_check).
 struct HandleGuard {
   bool systemMode = false;
+  bool alteringTable = false;
 };
 
-class SystemMode {
+// Sets a flag of a guard for the scope.
+class GuardScope {
 public:
-  explicit SystemMode(HandleGuard& guard) : FGuard(guard), FOld(guard.systemMode) {
-    guard.systemMode = true;
-  }
-  ~SystemMode() { FGuard.systemMode = FOld; }
+  GuardScope(bool& flag, bool value) : FFlag(flag), FOld(flag) { flag = value; }
+  ~GuardScope() { FFlag = FOld; }
+  GuardScope(const GuardScope&) = delete;
+  GuardScope& operator=(const GuardScope&) = delete;
 
 private:
-  HandleGuard& FGuard;
+  bool& FFlag;
   bool FOld;
+};
+
+class SystemMode : public GuardScope {
+public:
+  explicit SystemMode(HandleGuard& guard) : GuardScope(guard.systemMode, true) {}
 };
 
 // A database running in an engine, under a name.

@@ -49,6 +49,12 @@ bool IsDefinition(const std::vector<Token>& tokens) {
          (tokens[0].Is("CREATE") || tokens[0].Is("DROP") || tokens[0].Is("ALTER"));
 }
 
+// Runs SQL of the engine's own on the user's handle; SqlError on failure.
+void RunSystemSql(Connection& connection, const char* sql) {
+  SystemMode system(connection.Guard());
+  ExecSql(connection.Handle(), sql);
+}
+
 } // namespace
 
 std::unique_ptr<Statement> Statement::Prepare(Connection& connection, const std::string& text) {
@@ -105,10 +111,14 @@ void Statement::PrepareSql(Connection& connection, const std::vector<Token>& tok
   CatalogueNames names(connection.Handle(), connection.Guard());
   FRewritten = Rewrite(FText, tokens, names);
   FDefinition = IsDefinition(tokens);
+  FAltersTable = tokens.size() > 2 && tokens[0].Is("ALTER") && tokens[1].Is("TABLE");
   const UserRecord& user = connection.User();
   if (FRewritten.createdOwner && *FRewritten.createdOwner != user.id && !user.dba)
     throw SqlError(kPermissionDenied, "only a DBA creates tables for other users");
-  CompileRewritten(connection);
+  {
+    GuardScope altering(connection.Guard().alteringTable, FAltersTable);
+    CompileRewritten(connection);
+  }
   sqlite3_stmt* s = FStatement.get();
   FWrites = sqlite3_stmt_readonly(s) == 0;
   if (sqlite3_column_count(s) > 0) {
@@ -218,6 +228,8 @@ int64_t Statement::RunToEnd(Connection& connection) {
 }
 
 int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
+  if (FDefinition)
+    return ExecuteDefinition(connection);
   sqlite3* db = connection.Handle();
   sqlite3_stmt* s = FStatement.get();
   ResetGuard reset{s};
@@ -246,13 +258,53 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
     first = false;
   }
   if (rc != SQLITE_DONE)
-    ThrowSqlite(db, rc);
-  int64_t rows = sqlite3_total_changes64(db) != before ? sqlite3_changes64(db) : 0;
-  if (FDefinition) {
+    Fail(connection, rc);
+  return sqlite3_total_changes64(db) != before ? sqlite3_changes64(db) : 0;
+}
+
+int64_t Statement::ExecuteDefinition(Connection& connection) {
+  sqlite3* db = connection.Handle();
+  sqlite3_stmt* s = FStatement.get();
+  ResetGuard reset{s};
+  connection.EnterTransaction(true);
+  // The definition and what the engine keeps in step with it succeed or fail as one.
+  RunSystemSql(connection, "SAVEPOINT dbsys_definition");
+  try {
+    {
+      GuardScope altering(connection.Guard().alteringTable, FAltersTable);
+      int rc;
+      while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      }
+      if (rc != SQLITE_DONE)
+        ThrowSqlite(db, rc);
+    }
     SystemMode system(connection.Guard());
     SyncCatalogue(db, FRewritten.createdOwner.value_or(connection.User().id));
+  } catch (...) {
+    // Where SQLite ended the whole transaction for the failure, the savepoint went with it.
+    sqlite3_reset(s);
+    SystemMode system(connection.Guard());
+    sqlite3_exec(db, "ROLLBACK TO dbsys_definition; RELEASE dbsys_definition", nullptr, nullptr,
+                 nullptr);
+    throw;
   }
-  return rows;
+  RunSystemSql(connection, "RELEASE dbsys_definition");
+  return 0;
+}
+
+void Statement::Fail(Connection& connection, int rc) const {
+  sqlite3* db = connection.Handle();
+  // A value that is no integer for the key that is the table's row number fails before the
+  // column's type constraint could.
+  const auto& p = FRewritten.pieces;
+  if ((rc & 0xff) == SQLITE_MISMATCH && !p.empty() && !FRewritten.tables.empty() &&
+      (p[0].Is("INSERT") || p[0].Is("REPLACE") || p[0].Is("UPDATE"))) {
+    SystemMode system(connection.Guard());
+    std::string key = RowNumberColumn(db, FRewritten.tables.front().name);
+    if (!key.empty())
+      throw SqlError(kWrongType, "the column " + QuoteName(key));
+  }
+  ThrowSqlite(db, rc);
 }
 
 int64_t Statement::ExecuteSetVariable(Connection& connection) {

@@ -63,6 +63,8 @@ private:
   void CheckInputArea(const Tsqlda* input) const;
   void BindInputs(Connection& connection, const Tsqlda* input);
   int64_t ExecuteSql(Connection& connection, Tsqlda* output);
+  int64_t ExecuteDefinition(Connection& connection);
+  [[noreturn]] void Fail(Connection& connection, int rc) const;
   int64_t ExecuteSetVariable(Connection& connection);
 
   Kind FKind = kSql;
@@ -77,6 +79,7 @@ private:
   bool FQuery = false;
   bool FWrites = false;
   bool FDefinition = false;
+  bool FAltersTable = false;
   std::string FTarget;  // the variable a SET assigns
   bool FAppend = false; // "set v = v || ...": the operands after v are appended to it
 };

@@ -72,6 +72,7 @@ enum StatusCode : int32_t {
   kNotEnoughHostVariables = -1083,
   kProcedureNotFound = -1084,
   kWrongType = -1085,
+  kDivisionByZero = -1086,
   kReadOnlyCursor = -1090,
   kNotUpdatable = -1091,
   kRowChanged = -1092,

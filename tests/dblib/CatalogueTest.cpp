@@ -103,6 +103,27 @@ TEST_F(CatalogueTest, OwnersQualifyTablesAndThreePartNamesColumns) {
   EXPECT_EQ(C.Query("select count(*) from sys.systable where table_name='gone'"), (Rows{{"0"}}));
 }
 
+TEST_F(CatalogueTest, DroppingAViewThatAnotherViewUsesKeepsTheCatalogueWhole) {
+  Run({"create view v1 as select id, name from parts", "create view v3 as select name from v1"});
+  EXPECT_EQ(S.Exec("drop view v1"), 0) << S.Error();
+  FLib.Commit(S.Ca());
+  const char* columns = "select column_name from sys.systable st, sys.syscolumn sc where"
+                        " st.table_id=sc.table_id and table_name=:table_name order by column_id";
+  EXPECT_EQ(WithTable(columns, "parts"), (Rows{{"id"}, {"name"}, {"price"}}));
+  EXPECT_EQ(WithTable(columns, "v3"), (Rows{{"name"}})) << "the dangling view keeps its columns";
+  EXPECT_EQ(C.Query("select table_name from sys.systable where table_name like 'v%'"),
+            (Rows{{"v3"}}));
+  EXPECT_EQ(S.Exec("select * from v3"), dblib::kTableNotFound) << "using it fails";
+  EXPECT_NE(S.Error().find("v1"), std::string::npos) << S.Error();
+  EXPECT_EQ(S.Exec("create table later(x int)"), 0) << "later definitions work: " << S.Error();
+  EXPECT_EQ(S.Exec("create table later(y int)"), dblib::kItemExists)
+      << "a failed definition takes back only itself";
+  FLib.Commit(S.Ca());
+  EXPECT_EQ(WithTable(columns, "later"), (Rows{{"x"}}));
+  EXPECT_EQ(WithTable(columns, "orders"), (Rows{{"no"}, {"line"}, {"part"}}));
+  EXPECT_EQ(S.Exec("drop view v3"), 0);
+}
+
 TEST_F(CatalogueTest, IfExpressionsNestAndServeEveryClause) {
   Run({"insert into parts values(1, 'bolt', 0.5), (2, 'nut', 12), (3, 'gear', null)"});
   EXPECT_EQ(C.Query("select id, if price < 1 then 'cheap' elseif price < 20 then 'fair' else"
