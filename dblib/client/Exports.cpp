@@ -289,6 +289,6 @@ DBLIB_EXPORT void DBLIB_CALL dbpp_delete(DBPP_AREA(sqlca), char*, void*, void*) 
   api::NotSupported(sqlca, "deleting through a cursor");
 }
 
-DBLIB_EXPORT void DBLIB_CALL dbpp_resume(DBPP_AREA(sqlca), char*) {
-  api::NotSupported(sqlca, "further result sets of a procedure");
+DBLIB_EXPORT void DBLIB_CALL dbpp_resume(DBPP_AREA(sqlca), char* cursor) {
+  api::Resume(sqlca, cursor);
 }

@@ -110,6 +110,7 @@ bool Connection::TryBegin(RequestEvents* events) {
   FCancel = false;
   FEvents = events;
   FLastWait = {};
+  ++FRequests;
   return true;
 }
 
@@ -160,6 +161,12 @@ void Connection::FireWaitIfDue() {
     FLastWait = now;
     FEvents->Wait();
   }
+}
+
+void Connection::CheckInterrupt() {
+  FireWaitIfDue();
+  if (Interrupted())
+    throw SqlError(kCancelled);
 }
 
 int Connection::Progress(void* self) {

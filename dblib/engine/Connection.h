@@ -61,10 +61,15 @@ public:
   bool TryBegin(RequestEvents* events);
   void End();
   bool IsWorking() const { return FBusy; }
+  // Counts the requests begun, so that what is checked once per request is known to be.
+  uint64_t RequestNumber() const { return FRequests; }
   RequestEvents* Events() const { return FEvents; }
   // Asks the running request, if any, to end with kCancelled.
   void Cancel();
   bool CancelRequested() const { return FCancel; }
+  // For work of the engine's own between statements: the wait callback when it is due, and
+  // SqlError(kCancelled) once the request is cancelled or the connection dropped.
+  void CheckInterrupt();
   // The engine ends the connection: the running request stops, the handle is closed as soon
   // as no request holds it, and the owner learns of it at its next call.
   void Drop();
@@ -107,6 +112,7 @@ private:
   std::atomic<bool> FCancel{false};
   std::atomic<bool> FDropped{false};
   RequestEvents* FEvents = nullptr;
+  uint64_t FRequests = 0;
   std::unique_ptr<Workspace> FWorkspace;
   std::chrono::steady_clock::time_point FLastWait;
   std::chrono::steady_clock::time_point FBusySince;

@@ -11,6 +11,11 @@ namespace dblib {
 
 [[noreturn]] void ThrowSqlite(sqlite3* db, int rc);
 
+class SqlError;
+// Fails a function the engine gave SQLite with an error of the engine's: the statement that
+// called the function then fails with that error's code and detail (ThrowSqlite).
+void FailFunction(sqlite3_context* context, const SqlError& error);
+
 class SqliteStatement {
 public:
   SqliteStatement(sqlite3* db, const std::string& sql);

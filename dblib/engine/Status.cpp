@@ -69,6 +69,9 @@ constexpr StatusEntry kStatusTable[] = {
     {kNotEnoughHostVariables, "07001", "The descriptor area holds too few host variables: %1"},
     {kProcedureNotFound, "42X08", "The procedure does not exist: %1"},
     {kWrongType, "22X01", "The value does not have the type of the column: %1"},
+    {kWrongArgumentCount, "42X09", "The procedure is called with arguments it does not take: %1"},
+    {kNestingTooDeep, "54001", "Procedure calls nest too deeply: %1"},
+    {kTooManyRows, "21000", "The query returns more than one row: %1"},
 };
 
 } // namespace

@@ -72,6 +72,9 @@ enum StatusCode : int32_t {
   kNotEnoughHostVariables = -1083,
   kProcedureNotFound = -1084,
   kWrongType = -1085,
+  kWrongArgumentCount = -1086,
+  kNestingTooDeep = -1087,
+  kTooManyRows = -1088,
 };
 
 struct StatusEntry {
