@@ -307,5 +307,226 @@ TEST_F(ProcedureTest, NestingIsBounded) {
   EXPECT_EQ(S.Eval("down(3)"), "3") << "the depth is back to nothing after the error";
 }
 
+TEST_F(ProcedureTest, TheBodyLanguage) {
+  Define("create procedure grade(in score int, out label varchar(10), out steps int)\n"
+         "begin\n"
+         "  declare i int default 0;\n"
+         "  if score >= 90 then set label = 'A';\n"
+         "  elseif score >= 50 then set label = 'B';\n"
+         "  else set label = 'C';\n"
+         "  end if;\n"
+         "  while i < score / 10 loop\n"
+         "    begin\n"
+         "      declare i int default 100; -- hides the counter in this block only\n"
+         "      set steps = coalesce(steps, 0) + 1;\n"
+         "    end;\n"
+         "    set i = i + 1;\n"
+         "  end loop;\n"
+         "end");
+  int16_t grade = C.Prepare("call grade(?, ?, ?)");
+  for (auto [score, expected] : {std::pair{95, std::vector<std::string>{"A", "9"}},
+                                 std::pair{50, std::vector<std::string>{"B", "5"}},
+                                 std::pair{3, std::vector<std::string>{"C", "NULL"}}}) {
+    HostArea in(FLib, 3);
+    in.Int(score).Null(1).Null(1);
+    EXPECT_EQ(Execute(grade, in.Get(), 2), expected) << score;
+  }
+
+  Run({"create variable last_price double"});
+  Define("create procedure price_of(in k int, out p double)\n"
+         "begin\n"
+         "  select price into p from parts where id = k;\n"
+         "  set last_price = p;\n"
+         "  message 'price ', p type warning to client;\n"
+         "end");
+  RegisterAll(FLib, S.Ca());
+  int16_t price = C.Prepare("call price_of(:k, :p)");
+  HostArea two(FLib, 2);
+  two.Int(2).Null(1);
+  EXPECT_EQ(Execute(price, two.Get(), 1), std::vector<std::string>{"12"});
+  HostArea none(FLib, 2);
+  none.Int(99).Null(1);
+  EXPECT_EQ(Execute(price, none.Get(), 1), std::vector<std::string>{"NULL"})
+      << "SELECT INTO without a row leaves the variable as it was";
+  {
+    std::lock_guard lock(EventsMutex());
+    EXPECT_EQ(EventsOf(S.Ca()).messages, (std::vector<std::string>{"1:price 12", "1:price "}));
+  }
+  EXPECT_EQ(S.Eval("last_price is null"), "1") << "a connection variable set in the body";
+
+  // Variables and parameters hold the values of their types.
+  Define("create function typed() returns varchar(60)\n"
+         "begin\n"
+         "  declare d double default 1; declare n int; declare t timestamp;\n"
+         "  declare b bit default 7; declare m numeric(6,2) default 2.345;\n"
+         "  set d = d / 4; set n = '12'; set t = '2024-01-02';\n"
+         "  return d || ' ' || n || ' ' || t || ' ' || b || ' ' || m;\n"
+         "end");
+  EXPECT_EQ(S.Eval("typed()"), "0.25 12 2024-01-02 00:00:00 1 2.35");
+
+  // Out values go back to the caller's variables; a called procedure's result sets are the
+  // caller's.
+  Define(
+      "create procedure inner_p(inout v int) begin set v = v * 10; select v as inner_value; end");
+  Define("create procedure outer_p() begin declare x int default 4; call inner_p(x);"
+         " select x as outer_value; end");
+  std::string cursor = C.OpenQuery("call outer_p()");
+  ASSERT_FALSE(cursor.empty()) << S.Error();
+  EXPECT_EQ(C.FetchText(cursor, 1), (Rows{{"40"}}));
+  ASSERT_EQ(C.Call("dbpp_resume", cursor), 0) << S.Error();
+  EXPECT_EQ(C.FetchText(cursor, 1), (Rows{{"40"}}));
+  EXPECT_EQ(C.Call("dbpp_resume", cursor), dblib::kNoResultSet);
+  C.Close(cursor);
+}
+
+TEST_F(ProcedureTest, TheCatalogueRowsAndTheCanonicalText) {
+  Run({"grant connect to clerk identified by 'pw'"});
+  Define("CREATE PROCEDURE Stock(IN Low INT, INOUT Tag VARCHAR(10), OUT Total NUMERIC(10, 2))\r\n"
+         "RESULT (Id INT, Name CHAR(20))\r\n"
+         "BEGIN\r\n"
+         "  SELECT Id, Name FROM parts WHERE Id >= Low; -- The Rows\r\n"
+         "END");
+  Define("create function DBA.Twice(x smallint default 2) returns double begin return x * 2 end");
+  Define("create procedure clerk.Notes() begin message 'n' end");
+  EXPECT_EQ(C.Query("select user_name, proc_name from sys.sysprocedure, sys.sysuserperms where"
+                    " creator=user_id order by 1,2"),
+            (Rows{{"clerk", "Notes"}, {"DBA", "Stock"}, {"DBA", "Twice"}}));
+
+  const char* parameters =
+      "select parm_name, (if (parm_mode_in='Y' and parm_mode_out='N' and parm_type=0) then 1 else"
+      " (if (parm_mode_in='Y' and parm_mode_out='Y' and parm_type=0) then 2 else (if"
+      " (parm_mode_in='N' and parm_mode_out='Y' and parm_type=0) then 3 else (if (parm_mode_in='N'"
+      " and parm_mode_out='Y' and parm_type=4) then 4 else 0 endif) endif) endif) endif) as"
+      " parm_type, domain_id as data_type from sys.sysprocedure pr, sys.sysprocparm pp,"
+      " sys.sysuserperms up where pr.proc_id=pp.proc_id and creator=user_id and"
+      " proc_name=:proc_name and user_name='DBA' order by pp.proc_id, parm_id";
+  for (auto [name, expected] : {std::pair{"Stock", Rows{{"Low", "1", "2"},
+                                                        {"Tag", "2", "9"},
+                                                        {"Total", "3", "3"},
+                                                        {"Id", "0", "2"},
+                                                        {"Name", "0", "7"}}},
+                                std::pair{"twice", Rows{{"Twice", "4", "5"}, {"x", "1", "1"}}},
+                                std::pair{"Notes", Rows{}}}) {
+    HostArea host(FLib, 1);
+    host.Text(name);
+    EXPECT_EQ(C.Query(parameters, 2, host.Get()), expected) << name;
+  }
+  EXPECT_EQ(C.Query("select parm_name, parm_type, width, scale from sys.sysprocparm where"
+                    " parm_type = 1 order by parm_id"),
+            (Rows{{"Id", "1", "4", "0"}, {"Name", "1", "20", "0"}}))
+      << "result columns are listed with parm_type 1";
+
+  // The definition as the stored-procedure dataset reads it: through dbpp_get_data.
+  HostArea host(FLib, 1);
+  host.Text("Stock");
+  std::string cursor = C.OpenQuery("select proc_defn from sys.sysprocedure, sys.sysuserperms where"
+                                   " creator=user_id and proc_name=:proc_name and user_name='DBA' ",
+                                   2, host.Get());
+  ASSERT_FALSE(cursor.empty()) << S.Error();
+  ASSERT_EQ(C.Fetch(cursor, 1, 1), 0);
+  HostArea piece(FLib, 1);
+  piece.Bind(0, 524, 32767);
+  piece.Get()->sqld = 1;
+  ASSERT_EQ(C.GetData(cursor, 1, 0, piece.Get()), 0);
+  std::string text = piece.TextAt(0);
+  EXPECT_EQ(text, "create procedure DBA.Stock(in Low int, inout Tag varchar(10), out Total"
+                  " numeric(10,2))\nresult(Id int, Name char(20))\nbegin\r\n"
+                  "  select Id, Name from parts where Id >= Low; -- The Rows\r\nend");
+  EXPECT_LT(text.find("out"), text.find("result(")) << "the late-describe test of the driver";
+  C.Close(cursor);
+
+  Session clerk(FLib);
+  ASSERT_EQ(clerk.Connect(ConnectString("clerk", "pw")), 0);
+  EXPECT_EQ(clerk.Exec("drop function Twice"), dblib::kPermissionDenied);
+  EXPECT_EQ(clerk.Exec("create or replace procedure Notes() begin message 'm' end"), 0)
+      << clerk.Error();
+  EXPECT_EQ(clerk.Exec("create procedure DBA.mine() begin end"), dblib::kPermissionDenied);
+  FLib.Commit(clerk.Ca());
+  EXPECT_EQ(S.Exec("drop procedure clerk.Notes"), 0) << "a DBA drops every user's procedures";
+  EXPECT_EQ(S.Exec("drop function DBA.Twice"), 0);
+  FLib.Commit(S.Ca());
+  EXPECT_EQ(C.Query("select count(*) from sys.sysprocparm pp, sys.sysprocedure pr where"
+                    " pp.proc_id = pr.proc_id and proc_name <> 'Stock'"),
+            (Rows{{"0"}}));
+  EXPECT_EQ(C.Query("select proc_name from sys.sysprocedure"), (Rows{{"Stock"}}));
+}
+
+TEST_F(ProcedureTest, DefinitionsAreKeptInTheFileAndSeenByEveryConnection) {
+  Define("create function bump(x int) returns int begin return x + 1 end");
+  Session other(FLib);
+  ASSERT_EQ(other.Connect(ConnectString()), 0);
+  EXPECT_EQ(other.Eval("bump(1)"), "2");
+  ASSERT_EQ(other.Exec("create or replace function bump(x int) returns int begin return x + 10"
+                       " end"),
+            0)
+      << other.Error();
+  EXPECT_EQ(other.Eval("bump(1)"), "11") << "its own change at once";
+  EXPECT_EQ(S.Eval("bump(1)"), "2") << "others see it once committed";
+  FLib.Commit(other.Ca());
+  EXPECT_EQ(S.Eval("bump(1)"), "11");
+  int16_t call = C.Prepare("?=call bump(?)");
+  ASSERT_NE(call, 0);
+  ASSERT_EQ(other.Exec("drop function bump"), 0);
+  FLib.Commit(other.Ca());
+  HostArea in(FLib, 2);
+  in.Null(1, 496).Int(1);
+  EXPECT_EQ(C.Execute(call, in.Get(), nullptr), dblib::kProcedureNotFound)
+      << "a prepared call finds the procedure gone";
+  ASSERT_EQ(other.Exec("create function bump(x int) returns int begin return x * 3 end"), 0);
+  FLib.Commit(other.Ca());
+  Define("create procedure keep(out v int) begin set v = bump(5) end");
+
+  // Stopped and started again, the database still knows them.
+  other.Disconnect();
+  S.Disconnect();
+  FLib.StopEngine(FAdmin.Ca(), "eng=" + FEngine);
+  ASSERT_EQ(FAdmin.Code(), 0) << FAdmin.Error();
+  Session again(FLib);
+  ASSERT_EQ(again.Connect("eng=" + UniqueName("again") + ";dbf=" + FDbFile + ";uid=DBA;pwd=secret"),
+            0)
+      << again.Error();
+  Client client(FLib, again);
+  int16_t keep = client.Prepare("call keep(?)");
+  ASSERT_NE(keep, 0) << again.Error();
+  HostArea out(FLib, 1);
+  out.Bind(0, 496, 4);
+  out.Get()->sqld = 1;
+  HostArea nothing(FLib, 1);
+  nothing.Null(1, 496);
+  ASSERT_EQ(client.Execute(keep, nothing.Get(), out.Get()), 0) << again.Error();
+  EXPECT_EQ(out.ValueAt<int32_t>(0), 15);
+}
+
+TEST_F(ProcedureTest, ABodyWorksInTheCallersTransaction) {
+  Define("create procedure fill(in n int)\n"
+         "begin\n"
+         "  declare i int default 0;\n"
+         "  while i < n loop\n"
+         "    set i = i + 1;\n"
+         "    insert into parts values(100 + i, 'part ' || i, i);\n"
+         "  end loop;\n"
+         "end");
+  Session other(FLib);
+  ASSERT_EQ(other.Connect(ConnectString()), 0);
+  auto count = [](Session& s) { return s.Eval("(select count(*) from parts)"); };
+  ASSERT_EQ(S.Exec("call fill(3)"), 0) << S.Error();
+  EXPECT_EQ(count(S), "6");
+  EXPECT_EQ(count(other), "3") << "uncommitted";
+  FLib.Rollback(S.Ca());
+  EXPECT_EQ(count(S), "3") << "rolled back with the caller's work";
+  ASSERT_EQ(S.Exec("call fill(2)"), 0);
+  FLib.Commit(S.Ca());
+  EXPECT_EQ(count(other), "5");
+
+  EXPECT_EQ(S.Exec("call fill(2)"), dblib::kNotUnique) << "101 exists";
+  EXPECT_EQ(count(S), "5") << "the statements before the failing one stay in the transaction";
+
+  EXPECT_EQ(S.Exec("create procedure passing() begin end"), 0);
+  FLib.Rollback(S.Ca());
+  EXPECT_EQ(S.Exec("call passing()"), dblib::kProcedureNotFound)
+      << "a definition rolled back is gone";
+  EXPECT_EQ(S.Eval("(select count(*) from sys.sysprocedure where proc_name = 'passing')"), "0");
+}
+
 } // namespace
 } // namespace dblibtest
