@@ -110,7 +110,6 @@ bool Connection::TryBegin(RequestEvents* events) {
   FCancel = false;
   FEvents = events;
   FLastWait = {};
-  ++FRequests;
   return true;
 }
 
@@ -213,6 +212,8 @@ void Connection::Commit() {
   if (FDb && !sqlite3_get_autocommit(FDb)) {
     SystemMode system(FGuard);
     ExecSql(FDb, "COMMIT");
+    if (FDatabase)
+      FDatabase->NoteTransactionEnded();
   }
 }
 
@@ -220,6 +221,8 @@ void Connection::Rollback() {
   if (FDb && !sqlite3_get_autocommit(FDb)) {
     SystemMode system(FGuard);
     ExecSql(FDb, "ROLLBACK");
+    if (FDatabase)
+      FDatabase->NoteTransactionEnded();
   }
 }
 

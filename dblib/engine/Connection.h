@@ -61,8 +61,6 @@ public:
   bool TryBegin(RequestEvents* events);
   void End();
   bool IsWorking() const { return FBusy; }
-  // Counts the requests begun, so that what is checked once per request is known to be.
-  uint64_t RequestNumber() const { return FRequests; }
   RequestEvents* Events() const { return FEvents; }
   // Asks the running request, if any, to end with kCancelled.
   void Cancel();
@@ -112,7 +110,6 @@ private:
   std::atomic<bool> FCancel{false};
   std::atomic<bool> FDropped{false};
   RequestEvents* FEvents = nullptr;
-  uint64_t FRequests = 0;
   std::unique_ptr<Workspace> FWorkspace;
   std::chrono::steady_clock::time_point FLastWait;
   std::chrono::steady_clock::time_point FBusySince;

@@ -13,6 +13,13 @@ namespace dblib {
 
 namespace {
 
+// SQLite's count of the changes it saw of the file, its own commits and others'.
+unsigned DataVersion(sqlite3* db) {
+  unsigned version = 0;
+  sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+  return version;
+}
+
 struct ProcedureRow {
   int64_t id;
   int64_t creator;
@@ -168,12 +175,15 @@ ProcedureCache::ProcedureCache() = default;
 ProcedureCache::~ProcedureCache() = default;
 
 void ProcedureCache::Validate(Connection& connection) {
-  if (FValidated != 0 && FValidated == connection.RequestNumber())
+  sqlite3* db = connection.Handle();
+  if (!connection.GetDatabase())
+    throw SqlError(kNotInUtility);
+  uint64_t ended = connection.GetDatabase()->TransactionsEnded();
+  if (FValidated && ended == FTransactionsEnded && DataVersion(db) == FDataVersion)
     return;
   SystemMode system(connection.Guard());
   if (!FMarkerQuery)
-    FMarkerQuery =
-        PrepareOne(connection.Handle(), "SELECT value FROM dbsys_info WHERE key = 'procedures'");
+    FMarkerQuery = PrepareOne(db, "SELECT value FROM dbsys_info WHERE key = 'procedures'");
   sqlite3_stmt* s = FMarkerQuery.get();
   int rc = sqlite3_step(s);
   std::string marker;
@@ -181,11 +191,13 @@ void ProcedureCache::Validate(Connection& connection) {
     marker = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
   sqlite3_reset(s);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-    ThrowSqlite(connection.Handle(), rc);
+    ThrowSqlite(db, rc);
   if (marker != FMarker)
     FProcedures.clear();
   FMarker = marker;
-  FValidated = connection.RequestNumber();
+  FValidated = true;
+  FTransactionsEnded = ended;
+  FDataVersion = DataVersion(db);
 }
 
 std::shared_ptr<CompiledProcedure> ProcedureCache::Find(Connection& connection,
@@ -209,7 +221,7 @@ std::shared_ptr<CompiledProcedure> ProcedureCache::Find(Connection& connection,
 
 void ProcedureCache::Forget() {
   FProcedures.clear();
-  FValidated = 0;
+  FValidated = false;
 }
 
 bool ProcedureCache::IsRegistered(const std::string& name) const {

@@ -3,8 +3,9 @@
 // PROCEDURE or FUNCTION, DROP) live in the database file: the canonical text, the catalogue
 // rows that sysprocedure and sysprocparm show, and a marker that every change renews. They are
 // part of the definer's transaction. A connection compiles a procedure at its first use and
-// keeps it until a request finds the marker renewed, so that every connection sees what is
-// committed (and its own changes). Procedures and functions share one namespace; anyone may
+// keeps it until it finds the marker renewed, so that every connection sees what is committed
+// (and its own changes); the marker is read again only after a transaction of the database
+// ended or SQLite saw its file change. Procedures and functions share one namespace; anyone may
 // call them, their owner or a DBA may replace or drop them. A stored function becomes known
 // to a connection's SQLite handle where a statement first calls it.
 #include "dblib/engine/ProcedureParser.h"
@@ -53,7 +54,11 @@ private:
 
   std::map<std::string, std::shared_ptr<CompiledProcedure>> FProcedures; // by lower-case name
   std::string FMarker;
-  uint64_t FValidated = 0; // the request that last compared the marker; 0: none
+  // When the marker was read: the database's count of ended transactions, SQLite's data
+  // version of the file.
+  bool FValidated = false;
+  uint64_t FTransactionsEnded = 0;
+  unsigned FDataVersion = 0;
   StatementHandle FMarkerQuery;
   std::set<std::string> FRegistered; // lower-case names
   int FDepth = 0;

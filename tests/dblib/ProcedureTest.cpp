@@ -247,6 +247,21 @@ TEST_F(ProcedureTest, FunctionsInExpressionsAndThroughCall) {
   EXPECT_EQ(Execute(named, n.Get(), 1), std::vector<std::string>{"24"});
   EXPECT_EQ(C.Prepare("call clerk.fact(1)"), 0) << "the owner must match";
   EXPECT_EQ(C.Code(), dblib::kProcedureNotFound);
+
+  // A procedure's RETURN gives its status; a function may write.
+  Define("create procedure status_of(in k int) begin if k > 0 then return k * 2; end if; end");
+  int16_t status = C.Prepare("?=call status_of(?)");
+  ASSERT_NE(status, 0) << S.Error();
+  for (auto [k, expected] : {std::pair{2, "4"}, std::pair{-1, "0"}}) {
+    HostArea values(FLib, 2);
+    values.Null(1, 496).Int(k);
+    EXPECT_EQ(Execute(status, values.Get(), 1), std::vector<std::string>{expected});
+  }
+  Define("create function remember(k int) returns int"
+         " begin insert into parts(id, name) values(k, 'kept'); return k; end");
+  EXPECT_EQ(C.Query("select remember(id + 10) from parts where id < 3 order by id"),
+            (Rows{{"11"}, {"12"}}));
+  EXPECT_EQ(S.Eval("(select count(*) from parts where name = 'kept')"), "2");
 }
 
 TEST_F(ProcedureTest, ErrorsInsideABodyCarryTheFailingStatementsCodeAndMessage) {
@@ -305,6 +320,17 @@ TEST_F(ProcedureTest, NestingIsBounded) {
   EXPECT_EQ(S.Exec("message down(200) to client"), dblib::kNestingTooDeep) << S.Error();
   EXPECT_EQ(S.State(), "54001");
   EXPECT_EQ(S.Eval("down(3)"), "3") << "the depth is back to nothing after the error";
+
+  Define("create procedure spin() begin declare i int default 0; while 1 = 1 loop"
+         " set i = i + 1; end loop; end");
+  RegisterAll(FLib, S.Ca());
+  {
+    std::lock_guard lock(EventsMutex());
+    EventsOf(S.Ca()).cancelOnWait = true;
+  }
+  EXPECT_EQ(S.Exec("call spin()"), dblib::kCancelled) << "an endless body can be cancelled";
+  std::lock_guard lock(EventsMutex());
+  EventsOf(S.Ca()).cancelOnWait = false;
 }
 
 TEST_F(ProcedureTest, TheBodyLanguage) {
@@ -315,6 +341,7 @@ TEST_F(ProcedureTest, TheBodyLanguage) {
          "  elseif score >= 50 then set label = 'B';\n"
          "  else set label = 'C';\n"
          "  end if;\n"
+         "  set label = label || if score >= 90 then '+' else '' endif;\n"
          "  while i < score / 10 loop\n"
          "    begin\n"
          "      declare i int default 100; -- hides the counter in this block only\n"
@@ -324,7 +351,7 @@ TEST_F(ProcedureTest, TheBodyLanguage) {
          "  end loop;\n"
          "end");
   int16_t grade = C.Prepare("call grade(?, ?, ?)");
-  for (auto [score, expected] : {std::pair{95, std::vector<std::string>{"A", "9"}},
+  for (auto [score, expected] : {std::pair{95, std::vector<std::string>{"A+", "9"}},
                                  std::pair{50, std::vector<std::string>{"B", "5"}},
                                  std::pair{3, std::vector<std::string>{"C", "NULL"}}}) {
     HostArea in(FLib, 3);
