@@ -1,6 +1,7 @@
 #include "dblib/engine/ProcedureParser.h"
 
 #include "dblib/engine/ConnectionString.h"
+#include "dblib/engine/Rewrite.h"
 #include "dblib/engine/Status.h"
 
 #include <sqlite3.h>
@@ -45,21 +46,10 @@ bool IsCloser(const Token& t) {
 
 // A name as the canonical text writes it: plain when it can stand so, else in double quotes.
 std::string RenderName(const std::string& name) {
-  auto start = [](unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; };
-  auto part = [](unsigned char c) {
-    return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c == '@' || c >= 0x80;
-  };
-  bool plain = !name.empty() && start(static_cast<unsigned char>(name[0])) &&
-               std::all_of(name.begin(), name.end(), part) && !IsSqliteKeyword(name);
-  if (plain)
-    return name;
-  std::string quoted = "\"";
-  for (char c : name) {
-    quoted += c;
-    if (c == '"')
-      quoted += '"';
-  }
-  return quoted + "\"";
+  std::vector<Token> tokens = Tokenize(name);
+  bool plain = tokens.size() == 1 && tokens[0].kind == Token::Word && tokens[0].text == name &&
+               !IsSqliteKeyword(name);
+  return plain ? name : QuoteName(name);
 }
 
 const char* ModeText(ParameterMode mode) {

@@ -56,16 +56,6 @@ bool IsSchema(const std::string& name) {
   return EqualNoCase(name, "main") || EqualNoCase(name, "temp");
 }
 
-std::string QuoteName(const std::string& name) {
-  std::string quoted = "\"";
-  for (char c : name) {
-    quoted += c;
-    if (c == '"')
-      quoted += '"';
-  }
-  return quoted + "\"";
-}
-
 const char* LocalClock(const std::string& word) {
   if (EqualNoCase(word, "date") || EqualNoCase(word, "current_date"))
     return "(date('now','localtime'))";
@@ -512,6 +502,16 @@ void RewriteAddColumn(std::vector<Piece>& pieces) {
 }
 
 } // namespace
+
+std::string QuoteName(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    quoted += c;
+    if (c == '"')
+      quoted += '"';
+  }
+  return quoted + "\"";
+}
 
 std::string Rewritten::Sql() const {
   return Join(pieces, 0, pieces.size());

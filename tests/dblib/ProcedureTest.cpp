@@ -419,14 +419,6 @@ TEST_F(ProcedureTest, TheCatalogueRowsAndTheCanonicalText) {
                     " creator=user_id order by 1,2"),
             (Rows{{"clerk", "Notes"}, {"DBA", "Stock"}, {"DBA", "Twice"}}));
 
-  const char* parameters =
-      "select parm_name, (if (parm_mode_in='Y' and parm_mode_out='N' and parm_type=0) then 1 else"
-      " (if (parm_mode_in='Y' and parm_mode_out='Y' and parm_type=0) then 2 else (if"
-      " (parm_mode_in='N' and parm_mode_out='Y' and parm_type=0) then 3 else (if (parm_mode_in='N'"
-      " and parm_mode_out='Y' and parm_type=4) then 4 else 0 endif) endif) endif) endif) as"
-      " parm_type, domain_id as data_type from sys.sysprocedure pr, sys.sysprocparm pp,"
-      " sys.sysuserperms up where pr.proc_id=pp.proc_id and creator=user_id and"
-      " proc_name=:proc_name and user_name='DBA' order by pp.proc_id, parm_id";
   for (auto [name, expected] : {std::pair{"Stock", Rows{{"Low", "1", "2"},
                                                         {"Tag", "2", "9"},
                                                         {"Total", "3", "3"},
@@ -436,7 +428,7 @@ TEST_F(ProcedureTest, TheCatalogueRowsAndTheCanonicalText) {
                                 std::pair{"Notes", Rows{}}}) {
     HostArea host(FLib, 1);
     host.Text(name);
-    EXPECT_EQ(C.Query(parameters, 2, host.Get()), expected) << name;
+    EXPECT_EQ(C.Query(kParameterQuery, 2, host.Get()), expected) << name;
   }
   EXPECT_EQ(C.Query("select parm_name, parm_type, width, scale from sys.sysprocparm where"
                     " parm_type = 1 order by parm_id"),
