@@ -10,12 +10,15 @@
 // A cursor over a procedure call stores the rows of the result set the procedure stands at;
 // Resume runs the procedure on to its next one.
 // Positions: 0 before the first row, 1 to N on a row, N + 1 after the last.
+// A cursor that is not read-only also keeps what positioned statements need (Positioned.h):
+// the identities of its rows in their base tables, and the current row as it was fetched.
 #include "dblib/client/SqlRecords.h"
 #include "dblib/engine/Inference.h"
 #include "dblib/engine/Values.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,7 @@ constexpr uint32_t kCursorIsolation = 0x40;
 constexpr uint32_t kCursorInsensitive = 0x400;
 
 class RowSource;
+struct UpdateTarget;
 
 class Cursor {
 public:
@@ -68,17 +72,38 @@ public:
   // A stream in the middle of its rows stores them, so that it holds no read snapshot.
   void Release();
 
+  // For positioned statements; the target is nil for a read-only cursor.
+  const UpdateTarget* Target() const { return FTarget.get(); }
+  // The current row as the cursor fetched it: SqlError(kNoCurrentRow) when the cursor stands
+  // on no row it fetched, SqlError(kRowDeleted) on a row that is gone.
+  const std::vector<Value>& FetchedRow();
+  // The current row's identity in a table of the target; nothing when it has none there.
+  std::optional<int64_t> RowId(size_t table) const;
+  // The current row as a positioned update left it: its values, and the identities that
+  // changed (nothing for the others).
+  void RowChanged(std::vector<Value> values, const std::vector<std::optional<int64_t>>& ids);
+  void RowDeleted();
+  // A row inserted into the target's one table: it is read as the cursor reads its rows and
+  // delivered into the area (nil: nowhere) as a fetch delivers, then it follows the cursor's
+  // other rows and the cursor stands on it.
+  void RowInserted(Connection& connection, int64_t rowid, Tsqlda* area);
+
 private:
   void RequireOpen() const;
   void DeliverRow(Tsqlda* area, int64_t index);
   int64_t NextResultSet(Connection& connection);
   void Adopt(std::unique_ptr<RowSource> source, std::vector<ResultColumn> columns, std::string sql);
+  // Keeps the source's current row as the row fetched at that position.
+  void KeepFetched(int64_t position);
 
   std::string FName;
   int16_t FStatement;
   uint32_t FFlags;
   std::unique_ptr<ProcedureRun> FRun; // the procedure a cursor over a call reads
   std::unique_ptr<RowSource> FSource;
+  std::unique_ptr<UpdateTarget> FTarget;
+  std::vector<Value> FFetched; // the row fetched at position FFetchedAt (0: none)
+  int64_t FFetchedAt = 0;
   std::vector<Value> FValues; // the parameters' values, taken at the open
   std::vector<ResultColumn> FColumns;
   std::vector<ColumnDelivery> FDelivery;

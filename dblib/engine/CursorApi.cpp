@@ -1,6 +1,7 @@
 #include "dblib/engine/CursorApi.h"
 
 #include "dblib/engine/Connection.h"
+#include "dblib/engine/Positioned.h"
 #include "dblib/engine/Request.h"
 #include "dblib/engine/Workspace.h"
 
@@ -258,8 +259,23 @@ void Explain(Tsqlca* sqlca, const char* cursor, Tsqlda* area) {
   });
 }
 
-void NotSupported(Tsqlca* sqlca, const char* what) {
-  OnConnection(sqlca, [&](Connection&) -> int64_t { throw SqlError(kNotSupported, what); });
+void Update(Tsqlca* sqlca, const char* cursor, const Tsqlda* area) {
+  OnConnection(sqlca, [&](Connection& connection) -> int64_t {
+    return UpdateRow(connection, connection.GetWorkspace().GetCursor(CursorName(cursor)), area);
+  });
+}
+
+void PutInto(Tsqlca* sqlca, const char* cursor, const Tsqlda* input, Tsqlda* output) {
+  OnConnection(sqlca, [&](Connection& connection) -> int64_t {
+    return InsertRow(connection, connection.GetWorkspace().GetCursor(CursorName(cursor)), input,
+                     output);
+  });
+}
+
+void Delete(Tsqlca* sqlca, const char* cursor) {
+  OnConnection(sqlca, [&](Connection& connection) -> int64_t {
+    return DeleteRow(connection, connection.GetWorkspace().GetCursor(CursorName(cursor)));
+  });
 }
 
 } // namespace dblib::api

@@ -33,7 +33,11 @@ void GetData(Tsqlca* sqlca, const char* cursor, unsigned column, int32_t offset,
 void Resume(Tsqlca* sqlca, const char* cursor);
 void Close(Tsqlca* sqlca, const char* cursor);
 void Explain(Tsqlca* sqlca, const char* cursor, Tsqlda* area);
-// An entry point the library exports but does not serve yet: kNotSupported.
-void NotSupported(Tsqlca* sqlca, const char* what);
+// Positioned statements on the row the cursor stands on (Positioned.h). An update changes the
+// columns whose entries carry a name; an insert writes the stored row into the output area's
+// first row.
+void Update(Tsqlca* sqlca, const char* cursor, const Tsqlda* area);
+void PutInto(Tsqlca* sqlca, const char* cursor, const Tsqlda* input, Tsqlda* output);
+void Delete(Tsqlca* sqlca, const char* cursor);
 
 } // namespace dblib::api

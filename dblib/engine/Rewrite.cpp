@@ -503,16 +503,6 @@ void RewriteAddColumn(std::vector<Piece>& pieces) {
 
 } // namespace
 
-std::string QuoteName(const std::string& name) {
-  std::string quoted = "\"";
-  for (char c : name) {
-    quoted += c;
-    if (c == '"')
-      quoted += '"';
-  }
-  return quoted + "\"";
-}
-
 std::string Rewritten::Sql() const {
   return Join(pieces, 0, pieces.size());
 }
@@ -525,6 +515,16 @@ Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, Name
   else if (p.size() > 3 && p[0].Is("ALTER") && p[1].Is("TABLE"))
     RewriteAddColumn(p);
   return out;
+}
+
+std::string QuoteName(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    quoted += c;
+    if (c == '"')
+      quoted += '"';
+  }
+  return quoted + "\"";
 }
 
 std::string Join(const std::vector<Piece>& pieces, size_t begin, size_t end) {

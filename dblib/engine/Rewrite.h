@@ -55,9 +55,9 @@ struct Rewritten {
 // owner), changes of the catalogue, and column definitions the engine cannot keep.
 Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names);
 
-// A name in double quotes, quotes inside doubled.
-std::string QuoteName(const std::string& name);
 std::string Join(const std::vector<Piece>& pieces, size_t begin, size_t end);
+// A name as a quoted identifier.
+std::string QuoteName(const std::string& name);
 // The original text of pieces [begin, end).
 std::string OriginalText(const std::string& sql, const std::vector<Piece>& pieces, size_t begin,
                          size_t end);

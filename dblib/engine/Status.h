@@ -75,6 +75,10 @@ enum StatusCode : int32_t {
   kWrongArgumentCount = -1086,
   kNestingTooDeep = -1087,
   kTooManyRows = -1088,
+  kReadOnlyCursor = -1090,
+  kNotUpdatable = -1091,
+  kRowChanged = -1092,
+  kRowDeleted = -1093,
 };
 
 struct StatusEntry {

@@ -293,12 +293,11 @@ TEST_F(CursorTest, CursorErrorsChangeNothing) {
   auto put5 = FLib.Get<void (*)(Tsqlca*, char*, Tsqlda*, Tsqlda*)>("dbpp_put_into");
   char name[] = "c";
   update3(S.Ca(), name, window.Get());
-  EXPECT_EQ(S.Code(), dblib::kNotSupported);
+  EXPECT_EQ(S.Code(), dblib::kCursorNotOpen);
   delete4(S.Ca(), name, nullptr, nullptr);
-  EXPECT_EQ(S.Code(), dblib::kNotSupported);
+  EXPECT_EQ(S.Code(), dblib::kCursorNotOpen);
   put5(S.Ca(), name, window.Get(), window.Get());
-  EXPECT_EQ(S.Code(), dblib::kNotSupported);
-  EXPECT_NE(S.Error().find("Not supported"), std::string::npos) << S.Error();
+  EXPECT_EQ(S.Code(), dblib::kCursorNotOpen);
 }
 
 } // namespace

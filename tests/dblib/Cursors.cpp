@@ -89,6 +89,20 @@ HostArea& HostArea::Null(int form, int16_t type) {
   return *this;
 }
 
+HostArea& HostArea::Skip(int count) {
+  FNext += count;
+  FArea->sqld = static_cast<int16_t>(FNext);
+  return *this;
+}
+
+HostArea& HostArea::Named(const std::string& name) {
+  dblib::Tsqlname& target = FArea->sqlvar[FNext - 1].sqlname;
+  target.length = static_cast<int16_t>(name.size());
+  std::memset(target.data, 0, sizeof target.data);
+  std::memcpy(target.data, name.data(), std::min(name.size(), sizeof target.data));
+  return *this;
+}
+
 void HostArea::Bind(int i, int16_t type, int16_t length) {
   FArea->sqlvar[i].sqltype = type;
   FArea->sqlvar[i].sqllen = length;
@@ -220,6 +234,23 @@ int32_t Client::Call(const char* name, const std::string& cursor) {
 int32_t Client::Explain(const std::string& cursor, Tsqlda* area) {
   DBPP_CALL("dbpp_explain", char* COMMA unsigned COMMA Tsqlda*, const_cast<char*>(cursor.c_str()),
             0, area);
+  return Code();
+}
+
+int32_t Client::Update(const std::string& cursor, Tsqlda* area) {
+  DBPP_CALL("dbpp_update", char* COMMA Tsqlda*, const_cast<char*>(cursor.c_str()), area);
+  return Code();
+}
+
+int32_t Client::PutInto(const std::string& cursor, Tsqlda* input, Tsqlda* output) {
+  DBPP_CALL("dbpp_put_into", char* COMMA Tsqlda* COMMA Tsqlda*, const_cast<char*>(cursor.c_str()),
+            input, output);
+  return Code();
+}
+
+int32_t Client::Delete(const std::string& cursor) {
+  DBPP_CALL("dbpp_delete", char* COMMA void* COMMA void*, const_cast<char*>(cursor.c_str()),
+            nullptr, nullptr);
   return Code();
 }
 
