@@ -15,7 +15,7 @@ namespace dblib {
 
 namespace {
 
-constexpr int kMostVariableReferences = 64;
+constexpr int kMostVariableReferences = 1000;
 
 // Resets a statement whatever happens, so that it holds no read snapshot afterwards.
 struct ResetGuard {
@@ -33,14 +33,37 @@ void BindVariables(Connection& connection, sqlite3_stmt* statement, int first,
   }
 }
 
-// "name", unqualified, not a function: a reference to a connection variable of that name.
+// The pieces where only a column's or an alias's name can stand: the column list of an
+// INSERT, the name after AS.
+std::vector<bool> NamesOnly(const std::vector<Piece>& p) {
+  size_t n = p.size();
+  std::vector<bool> names(n, false);
+  for (size_t i = 1; i < n; ++i)
+    names[i] = p[i - 1].Is("AS");
+  if (n == 0 || !(p[0].Is("INSERT") || p[0].Is("REPLACE")))
+    return names;
+  size_t i = 0;
+  while (i < n && !p[i].Is("INTO"))
+    ++i;
+  for (i += 2; i + 1 < n && p[i].IsSymbol("."); i += 2) {
+  }
+  if (i < n && p[i].IsSymbol("(")) {
+    size_t close = SkipGroup(p, i, n);
+    for (size_t k = i + 1; k + 1 < close; ++k)
+      names[k] = p[k].IsName();
+  }
+  return names;
+}
+
+// "name", unqualified, not a function, where a value can stand: a reference to a variable.
 void ReplaceName(std::vector<Piece>& pieces, const std::string& name, int parameter) {
+  std::vector<bool> namesOnly = NamesOnly(pieces);
   for (size_t i = 0; i < pieces.size(); ++i) {
     Piece& p = pieces[i];
     bool qualified = (i > 0 && pieces[i - 1].IsSymbol(".")) ||
                      (i + 1 < pieces.size() && pieces[i + 1].IsSymbol("."));
     bool call = i + 1 < pieces.size() && pieces[i + 1].IsSymbol("(");
-    if (p.IsName() && EqualNoCase(p.value, name) && !qualified && !call) {
+    if (p.IsName() && EqualNoCase(p.value, name) && !qualified && !call && !namesOnly[i]) {
       p.kind = Token::HostVariable;
       p.text = "?" + std::to_string(parameter);
     }

@@ -404,6 +404,25 @@ TEST_F(ProcedureTest, TheBodyLanguage) {
   EXPECT_EQ(C.FetchText(cursor, 1), (Rows{{"40"}}));
   EXPECT_EQ(C.Call("dbpp_resume", cursor), dblib::kNoResultSet);
   C.Close(cursor);
+
+  // Parameters named like the columns they fill; a statement may name many variables.
+  Define("create procedure add_part(in id int, in name varchar(20), in price double)\n"
+         "begin insert into parts(id, name, price) values(id, name, price) end");
+  ASSERT_EQ(S.Exec("call add_part(7, 'washer', 0.1)"), 0) << S.Error();
+  EXPECT_EQ(S.Eval("(select name || price from parts where id = 7)"), "washer0.1");
+  std::string columns, parameters, names, arguments;
+  for (int i = 1; i <= 100; ++i) {
+    std::string n = std::to_string(i);
+    columns += (i > 1 ? ", c" : "c") + n + " int";
+    parameters += (i > 1 ? ", p" : "p") + n + " int";
+    names += (i > 1 ? ", p" : "p") + n;
+    arguments += (i > 1 ? ", " : "") + n;
+  }
+  Run({("create table wide(" + columns + ")").c_str()});
+  Define("create procedure fill_wide(" + parameters + ") begin insert into wide values(" + names +
+         ") end");
+  ASSERT_EQ(S.Exec("call fill_wide(" + arguments + ")"), 0) << S.Error();
+  EXPECT_EQ(S.Eval("(select c1 + c50 + c100 from wide)"), "151");
 }
 
 TEST_F(ProcedureTest, TheCatalogueRowsAndTheCanonicalText) {
