@@ -14,10 +14,9 @@
 
 namespace dblib {
 
-// The variables visible at a place of a body, innermost last: name and slot.
-using Scope = std::vector<std::pair<std::string, int>>;
-
 struct Program {
+  // The variables visible at a place of a body, innermost last: name and slot.
+  using Scope = std::vector<std::pair<std::string, int>>;
   // Where a value goes: a slot of the activation, else the connection variable of that name.
   struct Target {
     int slot = -1;
@@ -71,6 +70,7 @@ struct Program {
 namespace {
 
 using Instruction = Program::Instruction;
+using Scope = Program::Scope;
 
 int Lookup(const Scope& scope, const std::string& name) {
   for (auto it = scope.rbegin(); it != scope.rend(); ++it)
