@@ -334,12 +334,84 @@ void BM_InsertSqlite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+constexpr int kCalls = 100000;
+
+void DefineAddOne(Client& c) {
+  static bool defined = false;
+  if (defined)
+    return;
+  c.Execute("create function add_one(x int) returns int begin return x + 1 end");
+  c.Commit();
+  defined = true;
+}
+
+// A prepared call of a simple function, executed again and again.
+void BM_CallThroughLibrary(benchmark::State& state) {
+  Client& c = TheClient();
+  DefineAddOne(c);
+  int16_t number = c.Prepare("?=call add_one(?)");
+  auto execute =
+      c.Get<void (*)(Tsqlca*, void*, char*, int16_t*, Tsqlda*, Tsqlda*)>("dbpp_execute_into");
+  char name[] = "ORV";
+  int32_t x = 0, result = 0;
+  Tsqlda* in = c.Alloc(2);
+  in->sqlvar[0] = {496, 4, nullptr, in->sqlvar[0].sqlind, {}};
+  *in->sqlvar[0].sqlind = -1;
+  in->sqlvar[1] = {496, 4, &x, in->sqlvar[1].sqlind, {}};
+  in->sqld = 2;
+  Tsqlda* out = c.Alloc(1);
+  out->sqlvar[0] = {496, 4, &result, out->sqlvar[0].sqlind, {}};
+  out->sqld = 1;
+  Timer timer("call.library");
+  for (auto _ : state) {
+    timer.Start();
+    for (x = 0; x < kCalls; ++x) {
+      execute(&c.FCa, nullptr, name, &number, in, out);
+      if (c.FCa.sqlcode != 0 || result != x + 1) {
+        state.SkipWithError("call failed");
+        break;
+      }
+    }
+    timer.Stop();
+  }
+  state.SetItemsProcessed(state.iterations() * kCalls);
+  c.Free(in);
+  c.Free(out);
+}
+
+// The function in the select list of a query over kCalls rows.
+void BM_FunctionInQuery(benchmark::State& state) {
+  Client& c = TheClient();
+  DefineAddOne(c);
+  int16_t number =
+      c.Prepare("select sum(add_one(id)) from t where id <= " + std::to_string(kCalls));
+  auto execute =
+      c.Get<void (*)(Tsqlca*, void*, char*, int16_t*, Tsqlda*, Tsqlda*)>("dbpp_execute_into");
+  char name[] = "ORV";
+  int64_t sum = 0;
+  Tsqlda* out = c.Alloc(1);
+  out->sqlvar[0] = {608, 8, &sum, out->sqlvar[0].sqlind, {}};
+  out->sqld = 1;
+  Timer timer("function.query");
+  for (auto _ : state) {
+    timer.Start();
+    execute(&c.FCa, nullptr, name, &number, nullptr, out);
+    timer.Stop();
+    if (c.FCa.sqlcode != 0 || sum != int64_t{kCalls} * (kCalls + 3) / 2)
+      state.SkipWithError("query failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kCalls);
+  c.Free(out);
+}
+
 BENCHMARK(BM_ScanSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScanStreamThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScanStoredThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertNumericThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CallThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FunctionInQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void PrintRatio(const char* what, const char* ours, const char* theirs, double goal) {
   auto& s = Seconds();
@@ -347,6 +419,12 @@ void PrintRatio(const char* what, const char* ours, const char* theirs, double g
     return;
   double ratio = s[theirs] / s[ours];
   std::printf("%-26s %.2f of SQLite's own speed (fastest runs; goal %.2f)\n", what, ratio, goal);
+}
+
+void PrintMicroseconds(const char* what, const char* key, int count) {
+  auto& s = Seconds();
+  if (s.count(key))
+    std::printf("%-26s %.2f microseconds (fastest run)\n", what, s[key] * 1e6 / count);
 }
 
 } // namespace
@@ -358,5 +436,7 @@ int main(int argc, char** argv) {
   PrintRatio("scan, stored row set:", "scan.stored", "scan.sqlite", 0.85);
   PrintRatio("prepared inserts:", "insert.library", "insert.sqlite", 0.8);
   PrintRatio("numeric(12,2) inserts:", "insert.numeric", "insert.sqlite", 0.8);
+  PrintMicroseconds("call of a stored function:", "call.library", kCalls);
+  PrintMicroseconds("function in a query, a row:", "function.query", kCalls);
   benchmark::Shutdown();
 }

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,6 +60,10 @@ public:
   const std::string& Name() const { return FName; }
   const std::string& Path() const { return FPath; }
   LoginCache& Logins() { return FLogins; }
+  // Counts the transactions its connections ended, so that a connection learns cheaply that
+  // another one may have committed changes.
+  uint64_t TransactionsEnded() const { return FTransactionsEnded; }
+  void NoteTransactionEnded() { ++FTransactionsEnded; }
 
   // A new handle on the file, checked to be a database of this engine, configured for
   // durable commits and guarded by the authorizer; SqlError on failure.
@@ -79,6 +84,7 @@ private:
   std::string FName;
   std::string FPath;
   LoginCache FLogins;
+  std::atomic<uint64_t> FTransactionsEnded{0};
 };
 
 // Catalogue operations; the caller's handle must be in system mode.

@@ -61,12 +61,34 @@ bool After(const std::string& message, const char* prefix, std::string& rest) {
   return true;
 }
 
+// The last error a function of the engine failed with on this thread, until a statement of
+// its handle reports it.
+struct FunctionFailure {
+  sqlite3* db = nullptr;
+  std::string message;
+  int32_t code = 0;
+  std::string detail;
+  int64_t rows = 0;
+};
+thread_local FunctionFailure tFunctionFailure;
+
 } // namespace
+
+void FailFunction(sqlite3_context* context, const SqlError& error) {
+  tFunctionFailure = {sqlite3_context_db_handle(context), error.what(), error.Code(),
+                      error.Detail(), error.Rows()};
+  sqlite3_result_error(context, error.what(), -1);
+}
 
 void ThrowSqlite(sqlite3* db, int rc) {
   std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   int extended = db ? sqlite3_extended_errcode(db) : rc;
   std::string detail;
+  if (db && tFunctionFailure.db == db && tFunctionFailure.message == message) {
+    FunctionFailure failure = std::move(tFunctionFailure);
+    tFunctionFailure = {};
+    throw SqlError(failure.code, failure.detail, failure.rows);
+  }
   switch (rc & 0xff) {
   case SQLITE_CONSTRAINT:
     // The engine's own column constraints name the column after their label.
@@ -111,6 +133,8 @@ void ThrowSqlite(sqlite3* db, int rc) {
       throw SqlError(kTableNotFound, detail);
     if (After(message, "no such column: ", detail))
       throw SqlError(kColumnNotFound, detail);
+    if (After(message, "no such function: ", detail))
+      throw SqlError(kProcedureNotFound, detail);
     if (message.find("already exists") != std::string::npos)
       throw SqlError(kItemExists, message);
     if (message.find("syntax error") != std::string::npos ||

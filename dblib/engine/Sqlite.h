@@ -31,6 +31,11 @@ std::string QuoteName(const std::string& name);
 // Installs the engine's own SQL functions on a handle.
 void InstallFunctions(sqlite3* db);
 
+class SqlError;
+// Fails a function the engine gave SQLite with an error of the engine's: the statement that
+// called the function then fails with that error's code and detail (ThrowSqlite).
+void FailFunction(sqlite3_context* context, const SqlError& error);
+
 class SqliteStatement {
 public:
   SqliteStatement(sqlite3* db, const std::string& sql);

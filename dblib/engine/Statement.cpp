@@ -1,7 +1,10 @@
 #include "dblib/engine/Statement.h"
 
+#include "dblib/engine/CallStatement.h"
 #include "dblib/engine/Catalogue.h"
 #include "dblib/engine/Connection.h"
+#include "dblib/engine/ProcedureParser.h"
+#include "dblib/engine/Procedures.h"
 #include "dblib/engine/SqlFront.h"
 #include "dblib/engine/Status.h"
 #include "dblib/engine/Workspace.h"
@@ -12,7 +15,7 @@ namespace dblib {
 
 namespace {
 
-constexpr int kMostVariableReferences = 64;
+constexpr int kMostVariableReferences = 1000;
 
 // Resets a statement whatever happens, so that it holds no read snapshot afterwards.
 struct ResetGuard {
@@ -30,14 +33,37 @@ void BindVariables(Connection& connection, sqlite3_stmt* statement, int first,
   }
 }
 
-// "name", unqualified, not a function: a reference to a connection variable of that name.
+// The pieces where only a column's or an alias's name can stand: the column list of an
+// INSERT, the name after AS.
+std::vector<bool> NamesOnly(const std::vector<Piece>& p) {
+  size_t n = p.size();
+  std::vector<bool> names(n, false);
+  for (size_t i = 1; i < n; ++i)
+    names[i] = p[i - 1].Is("AS");
+  if (n == 0 || !(p[0].Is("INSERT") || p[0].Is("REPLACE")))
+    return names;
+  size_t i = 0;
+  while (i < n && !p[i].Is("INTO"))
+    ++i;
+  for (i += 2; i + 1 < n && p[i].IsSymbol("."); i += 2) {
+  }
+  if (i < n && p[i].IsSymbol("(")) {
+    size_t close = SkipGroup(p, i, n);
+    for (size_t k = i + 1; k + 1 < close; ++k)
+      names[k] = p[k].IsName();
+  }
+  return names;
+}
+
+// "name", unqualified, not a function, where a value can stand: a reference to a variable.
 void ReplaceName(std::vector<Piece>& pieces, const std::string& name, int parameter) {
+  std::vector<bool> namesOnly = NamesOnly(pieces);
   for (size_t i = 0; i < pieces.size(); ++i) {
     Piece& p = pieces[i];
     bool qualified = (i > 0 && pieces[i - 1].IsSymbol(".")) ||
                      (i + 1 < pieces.size() && pieces[i + 1].IsSymbol("."));
     bool call = i + 1 < pieces.size() && pieces[i + 1].IsSymbol("(");
-    if (p.IsName() && EqualNoCase(p.value, name) && !qualified && !call) {
+    if (p.IsName() && EqualNoCase(p.value, name) && !qualified && !call && !namesOnly[i]) {
       p.kind = Token::HostVariable;
       p.text = "?" + std::to_string(parameter);
     }
@@ -57,19 +83,40 @@ void RunSystemSql(Connection& connection, const char* sql) {
 
 } // namespace
 
+StatementHandle CompileWithNames(Connection& connection, Rewritten& text,
+                                 std::vector<std::string>& names,
+                                 const std::function<bool(const std::string&)>& isVariable) {
+  sqlite3* db = connection.Handle();
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return PrepareOne(db, text.Sql());
+    } catch (const SqlError& e) {
+      if (attempt >= kMostVariableReferences)
+        throw;
+      if (e.Code() == kProcedureNotFound && RegisterStoredFunction(connection, e.Detail()))
+        continue;
+      // A name that is no column may be a variable.
+      if (e.Code() != kColumnNotFound || !isVariable(e.Detail()))
+        throw;
+      names.push_back(e.Detail());
+      ReplaceName(text.pieces, e.Detail(),
+                  static_cast<int>(text.hostVariables.size() + names.size()));
+    }
+  }
+}
+
+Statement::Statement() = default;
+Statement::~Statement() = default;
+
 std::unique_ptr<Statement> Statement::Prepare(Connection& connection, const std::string& text) {
   std::unique_ptr<Statement> statement(new Statement);
   statement->FText = text;
   std::vector<Token> tokens = StatementTokens(text);
   if (tokens.empty())
     throw SqlError(kSyntaxError, "the statement is empty");
-  if (tokens[0].Is("CALL") ||
-      (tokens.size() > 2 && tokens[1].text == "=" && tokens[2].Is("CALL"))) {
-    size_t at = tokens[0].Is("CALL") ? 1 : 3;
-    std::string name;
-    for (; at < tokens.size() && tokens[at].text != "("; ++at)
-      name += tokens[at].text;
-    throw SqlError(kProcedureNotFound, name);
+  if (IsCallStatement(tokens)) {
+    statement->PrepareCall(connection, tokens);
+    return statement;
   }
   switch (ClassifyStatement(tokens)) {
   case EngineStatement::kSetVariable:
@@ -94,8 +141,13 @@ std::vector<Value> Statement::Evaluate(Connection& connection, const std::string
   Statement statement;
   statement.FText = query;
   statement.PrepareSql(connection, StatementTokens(query));
-  statement.BindInputs(connection, nullptr);
-  sqlite3_stmt* s = statement.FStatement.get();
+  return statement.FirstRow(connection, nullptr);
+}
+
+std::vector<Value> Statement::FirstRow(Connection& connection, const Tsqlda* input) {
+  BindInputs(connection, input);
+  sqlite3_stmt* s = FStatement.get();
+  ResetGuard reset{s};
   connection.EnterTransaction(false);
   std::vector<Value> row;
   int rc = sqlite3_step(s);
@@ -105,6 +157,10 @@ std::vector<Value> Statement::Evaluate(Connection& connection, const std::string
   else if (rc != SQLITE_DONE)
     ThrowSqlite(connection.Handle(), rc);
   return row;
+}
+
+bool Statement::ResultSetKnown() const {
+  return !FCall || FCall->ResultSetKnown();
 }
 
 void Statement::PrepareSql(Connection& connection, const std::vector<Token>& tokens) {
@@ -125,6 +181,15 @@ void Statement::PrepareSql(Connection& connection, const std::vector<Token>& tok
     FQuery = !FWrites;
     FOutputs = DescribeResult(connection.Handle(), s, FText, FRewritten);
   }
+}
+
+void Statement::PrepareCall(Connection& connection, const std::vector<Token>& tokens) {
+  if (connection.IsUtility())
+    throw SqlError(kNotInUtility);
+  FKind = kCall;
+  FCall = std::make_unique<CallStatement>(connection, FText, tokens);
+  FInputs = FCall->Inputs();
+  FOutputs = FCall->Outputs();
 }
 
 void Statement::PrepareSetVariable(Connection& connection, const std::vector<Token>& tokens) {
@@ -156,22 +221,12 @@ void Statement::PrepareSetVariable(Connection& connection, const std::vector<Tok
 
 void Statement::CompileRewritten(Connection& connection) {
   sqlite3* db = connection.Handle();
+  Workspace& workspace = connection.GetWorkspace();
+  FStatement =
+      CompileWithNames(connection, FRewritten, FVariableParameters, [&](const std::string& name) {
+        return workspace.FindVariable(name) != nullptr;
+      });
   FSql = FRewritten.Sql();
-  for (int attempt = 0;; ++attempt) {
-    try {
-      FStatement = PrepareOne(db, FSql);
-      break;
-    } catch (const SqlError& e) {
-      // A name that is no column may be a connection variable.
-      if (e.Code() != kColumnNotFound || attempt >= kMostVariableReferences ||
-          !connection.GetWorkspace().FindVariable(e.Detail()))
-        throw;
-      FVariableParameters.push_back(e.Detail());
-      ReplaceName(FRewritten.pieces, e.Detail(),
-                  static_cast<int>(FRewritten.hostVariables.size() + FVariableParameters.size()));
-      FSql = FRewritten.Sql();
-    }
-  }
   std::vector<SqlType> types = HostVariableTypes(db, FRewritten);
   for (size_t i = 0; i < FRewritten.hostVariables.size(); ++i)
     FInputs.push_back({FRewritten.hostVariables[i], types[i]});
@@ -202,6 +257,8 @@ int64_t Statement::Execute(Connection& connection, const Tsqlda* input, Tsqlda* 
   switch (FKind) {
   case kEngine:
     return RunEngineStatement(connection, FText);
+  case kCall:
+    return FCall->Execute(connection, input, output);
   case kSetVariable:
     BindInputs(connection, input);
     return ExecuteSetVariable(connection);

@@ -24,9 +24,8 @@ struct ValueView {
   size_t size = 0;
 };
 
-// One call for the column, then the value's own accessors, which take no lock.
-inline ValueView ColumnValue(sqlite3_stmt* statement, int column) {
-  sqlite3_value* value = sqlite3_column_value(statement, column);
+// A view of a value SQLite holds, read through the value's own accessors, which take no lock.
+inline ValueView ValueOf(sqlite3_value* value) {
   ValueView v;
   v.type = sqlite3_value_type(value);
   switch (v.type) {
@@ -48,6 +47,10 @@ inline ValueView ColumnValue(sqlite3_stmt* statement, int column) {
     break;
   }
   return v;
+}
+// One call for the column, then the value's own accessors.
+inline ValueView ColumnValue(sqlite3_stmt* statement, int column) {
+  return ValueOf(sqlite3_column_value(statement, column));
 }
 // Binds without copying: the value's bytes must stay until the statement is reset.
 void BindValue(sqlite3_stmt* statement, int index, const ValueView& value);

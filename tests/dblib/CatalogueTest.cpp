@@ -55,14 +55,7 @@ TEST_F(CatalogueTest, TheCatalogueQueriesOfTheSystem) {
                     " creator=user_id order by 1,2"),
             Rows{})
       << "no procedures yet";
-  int16_t parameters = C.Prepare(
-      "select parm_name, (if (parm_mode_in='Y' and parm_mode_out='N' and parm_type=0) then 1 else"
-      " (if (parm_mode_in='Y' and parm_mode_out='Y' and parm_type=0) then 2 else (if"
-      " (parm_mode_in='N' and parm_mode_out='Y' and parm_type=0) then 3 else (if (parm_mode_in='N'"
-      " and parm_mode_out='Y' and parm_type=4) then 4 else 0 endif) endif) endif) endif) as"
-      " parm_type, domain_id as data_type from sys.sysprocedure pr, sys.sysprocparm pp,"
-      " sys.sysuserperms up where pr.proc_id=pp.proc_id and creator=user_id and"
-      " proc_name=:proc_name and user_name='DBA' order by pp.proc_id, parm_id");
+  int16_t parameters = C.Prepare(kParameterQuery);
   ASSERT_NE(parameters, 0) << S.Error();
   HostArea described(FLib, 3);
   ASSERT_EQ(C.Describe(parameters, described.Get(), 1), 0);
