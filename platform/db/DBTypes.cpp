@@ -1,0 +1,33 @@
+#include "platform/db/DBTypes.h"
+
+namespace vcl {
+
+const TEnumInfo& FieldTypeInfo() {
+  static const TEnumInfo info{
+      u"TFieldType",
+      {u"ftUnknown",  u"ftString",     u"ftSmallint", u"ftInteger", u"ftWord", u"ftBoolean",
+       u"ftFloat",    u"ftCurrency",   u"ftBCD",      u"ftDate",    u"ftTime", u"ftDateTime",
+       u"ftBytes",    u"ftVarBytes",   u"ftAutoInc",  u"ftBlob",    u"ftMemo", u"ftGraphic",
+       u"ftLargeint", u"ftWideString", u"ftWideMemo"}};
+  return info;
+}
+
+const TEnumInfo& FieldKindInfo() {
+  static const TEnumInfo info{u"TFieldKind",
+                              {u"fkData", u"fkCalculated", u"fkLookup", u"fkInternalCalc"}};
+  return info;
+}
+
+bool IsBlobType(TFieldType type) {
+  switch (type) {
+  case ftBlob:
+  case ftMemo:
+  case ftGraphic:
+  case ftWideMemo:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace vcl

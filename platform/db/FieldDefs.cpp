@@ -1,0 +1,209 @@
+#include "platform/db/FieldDefs.h"
+
+#include "platform/db/DBConsts.h"
+#include "platform/db/DataSet.h"
+
+namespace vcl {
+
+VCL_IMPLEMENT_CLASS(TFieldDef)
+VCL_IMPLEMENT_CLASS(TFieldDefs)
+
+TFieldDef::TFieldDef(TFieldDefs* owner) : TCollectionItem(owner) {}
+
+TFieldDef* TFieldDef::Create(TFieldDefs* owner) {
+  return Construct(new TFieldDef(owner));
+}
+
+TFieldDef* TFieldDef::Create(TFieldDefs* owner, const String& name, TFieldType dataType,
+                             Integer size, bool required, Integer fieldNo) {
+  TFieldDef* def = Construct(new TFieldDef(nullptr));
+  try {
+    def->SetName(name);
+    def->FDataType = dataType;
+    def->FSize = size;
+    def->SetRequired(required);
+    def->FFieldNo = fieldNo;
+    if (owner) {
+      if (owner->IndexOf(name) >= 0)
+        DatabaseErrorFmt(SDuplicateFieldName, {name}, owner->DataSet());
+      def->SetCollection(owner);
+    }
+  } catch (...) {
+    def->Free();
+    throw;
+  }
+  return def;
+}
+
+TFieldDefs* TFieldDef::FieldDefs() const {
+  return static_cast<TFieldDefs*>(Collection());
+}
+
+void TFieldDef::SetName(const String& value) {
+  if (value == FName)
+    return;
+  if (TFieldDefs* defs = FieldDefs(); defs && !value.empty()) {
+    Integer found = defs->IndexOf(value);
+    if (found >= 0 && defs->Items(found) != this)
+      DatabaseErrorFmt(SDuplicateFieldName, {value}, defs->DataSet());
+  }
+  FName = value;
+  Changed(false);
+}
+
+void TFieldDef::SetDataType(TFieldType value) {
+  FDataType = value;
+  FPrecision = 0;
+  Changed(false);
+}
+
+void TFieldDef::SetSize(Integer value) {
+  FSize = value;
+  Changed(false);
+}
+
+void TFieldDef::SetPrecision(Integer value) {
+  FPrecision = value;
+  Changed(false);
+}
+
+void TFieldDef::SetAttributes(TFieldAttributes value) {
+  FAttributes = value;
+  Changed(false);
+}
+
+void TFieldDef::SetRequired(bool value) {
+  if (value)
+    FAttributes.Include(faRequired);
+  else
+    FAttributes.Exclude(faRequired);
+  Changed(false);
+}
+
+Integer TFieldDef::FieldNo() const {
+  return FFieldNo > 0 ? FFieldNo : Index() + 1;
+}
+
+TFieldClass TFieldDef::FieldClass() const {
+  return DefaultFieldClass(FDataType);
+}
+
+TField* TFieldDef::CreateField(TComponent* owner, const String& fieldName) {
+  TFieldClass fieldClass = FieldClass();
+  TDataSet* dataSet = FieldDefs() ? FieldDefs()->DataSet() : nullptr;
+  if (!fieldClass)
+    DatabaseErrorFmt(SNoFieldClass, {FName, FieldTypeName(FDataType)}, dataSet);
+  TField* field = As<TField>(fieldClass->Create(owner));
+  try {
+    if (field->DataType() != FDataType)
+      field->SetDataType(FDataType);
+    field->SetSize(FSize);
+    field->SetFieldName(fieldName.empty() ? FName : fieldName);
+    field->SetRequired(Required());
+    field->SetReadOnly(FAttributes.Contains(faReadonly));
+    field->SetDataSet(dataSet);
+  } catch (...) {
+    field->Free();
+    throw;
+  }
+  return field;
+}
+
+void TFieldDef::Assign(TPersistent* source) {
+  auto* other = dynamic_cast<TFieldDef*>(source);
+  if (!other) {
+    inherited::Assign(source);
+    return;
+  }
+  SetName(other->FName);
+  FDataType = other->FDataType;
+  FSize = other->FSize;
+  FPrecision = other->FPrecision;
+  FAttributes = other->FAttributes;
+  FFieldNo = other->FFieldNo;
+  Changed(false);
+}
+
+TFieldDefs::TFieldDefs(TDataSet* dataSet)
+    : TOwnedCollection(dataSet, TFieldDef::StaticClass()), FDataSet(dataSet) {
+  SetPropName(u"FieldDefs");
+}
+
+TFieldDef* TFieldDefs::Add(const String& name, TFieldType dataType, Integer size, bool required) {
+  return TFieldDef::Create(this, name, dataType, size, required, Count() + 1);
+}
+
+Integer TFieldDefs::IndexOf(const String& name) const {
+  for (Integer i = 0; i < Count(); ++i)
+    if (AnsiSameText(Items(i)->Name(), name))
+      return i;
+  return -1;
+}
+
+TFieldDef* TFieldDefs::FindDef(const String& name) const {
+  Integer i = IndexOf(name);
+  return i < 0 ? nullptr : Items(i);
+}
+
+TFieldDef* TFieldDefs::Find(const String& name) const {
+  TFieldDef* def = FindDef(name);
+  if (!def)
+    DatabaseErrorFmt(SFieldNotFound, {name}, FDataSet);
+  return def;
+}
+
+void TFieldDefs::Update() {
+  if (FUpdated || !FDataSet)
+    return;
+  FDataSet->InitFieldDefs();
+  FUpdated = true;
+}
+
+TFieldClass DefaultFieldClass(TFieldType type) {
+  switch (type) {
+  case ftString:
+    return TStringField::StaticClass();
+  case ftSmallint:
+    return TSmallintField::StaticClass();
+  case ftInteger:
+    return TIntegerField::StaticClass();
+  case ftWord:
+    return TWordField::StaticClass();
+  case ftBoolean:
+    return TBooleanField::StaticClass();
+  case ftFloat:
+    return TFloatField::StaticClass();
+  case ftCurrency:
+    return TCurrencyField::StaticClass();
+  case ftBCD:
+    return TBCDField::StaticClass();
+  case ftDate:
+    return TDateField::StaticClass();
+  case ftTime:
+    return TTimeField::StaticClass();
+  case ftDateTime:
+    return TDateTimeField::StaticClass();
+  case ftBytes:
+    return TBytesField::StaticClass();
+  case ftVarBytes:
+    return TVarBytesField::StaticClass();
+  case ftAutoInc:
+    return TAutoIncField::StaticClass();
+  case ftBlob:
+    return TBlobField::StaticClass();
+  case ftMemo:
+    return TMemoField::StaticClass();
+  case ftGraphic:
+    return TGraphicField::StaticClass();
+  case ftLargeint:
+    return TLargeintField::StaticClass();
+  case ftWideString:
+    return TWideStringField::StaticClass();
+  case ftWideMemo:
+    return TWideMemoField::StaticClass();
+  default:
+    return nullptr;
+  }
+}
+
+} // namespace vcl
