@@ -18,6 +18,13 @@ const TEnumInfo& FieldKindInfo() {
   return info;
 }
 
+const TEnumInfo& FieldAttributeInfo() {
+  static const TEnumInfo info{
+      u"TFieldAttribute",
+      {u"faHiddenCol", u"faReadonly", u"faRequired", u"faLink", u"faUnNamed", u"faFixed"}};
+  return info;
+}
+
 bool IsBlobType(TFieldType type) {
   switch (type) {
   case ftBlob:

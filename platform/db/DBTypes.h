@@ -106,6 +106,7 @@ enum TUpdateStatus : uint8_t { usUnmodified, usModified, usInserted, usDeleted }
 
 enum TFieldAttribute : uint8_t { faHiddenCol, faReadonly, faRequired, faLink, faUnNamed, faFixed };
 using TFieldAttributes = Set<TFieldAttribute, 8>;
+const TEnumInfo& FieldAttributeInfo();
 
 enum TProviderFlag : uint8_t { pfInUpdate, pfInWhere, pfInKey, pfHidden };
 using TProviderFlags = Set<TProviderFlag, 8>;

@@ -5,7 +5,18 @@
 
 namespace vcl {
 
-VCL_IMPLEMENT_CLASS(TFieldDef)
+VCL_IMPLEMENT_CLASS(
+    TFieldDef,
+    {
+        Property(u"Name", &TFieldDef::Name, &TFieldDef::SetName),
+        Property(u"Attributes", &TFieldDef::Attributes, &TFieldDef::SetAttributes,
+                 FieldAttributeInfo())
+            .WithDefault(TFieldAttributes()),
+        Property(u"DataType", &TFieldDef::DataType, &TFieldDef::SetDataType, FieldTypeInfo())
+            .WithDefault(ftUnknown),
+        Property(u"Precision", &TFieldDef::Precision, &TFieldDef::SetPrecision).WithDefault(0),
+        Property(u"Size", &TFieldDef::Size, &TFieldDef::SetSize).WithDefault(0),
+    })
 VCL_IMPLEMENT_CLASS(TFieldDefs)
 
 TFieldDef::TFieldDef(TFieldDefs* owner) : TCollectionItem(owner) {}

@@ -482,8 +482,12 @@ void TBCDField::SetAsVariant(const Variant& value) {
     Clear();
   else if (VarIsStr(value))
     SetAsString(value.AsString());
-  else
+  else if (value.VarType() == varCurrency)
     SetAsCurrency(value.AsCurrency());
+  else if (VarIsOrdinal(value))
+    SetAsLargeInt(value.AsInt64());
+  else
+    SetAsFloat(value.AsDouble());
 }
 
 // --- Boolean -----------------------------------------------------------------------------------
