@@ -37,4 +37,23 @@ bool IsBlobType(TFieldType type) {
   }
 }
 
+String ExtractFieldName(const String& fields, Integer& pos) {
+  Integer i = pos;
+  while (i <= Length(fields) && fields[static_cast<size_t>(i - 1)] != u';')
+    ++i;
+  String result = Trim(Copy(fields, pos, i - pos));
+  if (i <= Length(fields))
+    ++i;
+  pos = i;
+  return result;
+}
+
+std::vector<String> SplitNames(const String& names) {
+  std::vector<String> result;
+  Integer pos = 1;
+  while (pos <= Length(names))
+    result.push_back(ExtractFieldName(names, pos));
+  return result;
+}
+
 } // namespace vcl

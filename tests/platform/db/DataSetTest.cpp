@@ -62,6 +62,12 @@ TEST(DataSetOpenTest, FieldDefinitionsOfAClosedDataSetComeFromAnInformationQuery
   EXPECT_TRUE(dataSet->Trace().empty()) << "definitions that are up to date are kept";
   dataSet->DataEvent(dePropertyChange, 0);
   EXPECT_FALSE(dataSet->FieldDefs()->Updated());
+  EXPECT_EQ(DatabaseErrorOf([&] { dataSet->FieldDefs()->Add(u"Id", ftInteger); }),
+            "Duplicate field name 'Id'");
+  EXPECT_EQ(DatabaseErrorOf([&] { dataSet->FieldDefs()->Items(1)->SetName(u"id"); }),
+            "Duplicate field name 'id'");
+  EXPECT_EQ(DatabaseErrorOf([&] { dataSet->FieldDefs()->Find(u"none"); }),
+            "Field 'none' not found");
 }
 
 TEST(DataSetOpenTest, CheckActiveAndCheckInactiveName) {
