@@ -383,3 +383,35 @@ TEST(DataSetSearchTest, LookupFieldsTakeTheirValueFromTheLookupDataSet) {
   EXPECT_EQ(DatabaseErrorOf([&] { orders->Open(); }),
             "Lookup information for field 'CUSTOMER' is incomplete");
 }
+
+TEST(DataSetOpenTest, AnActiveDataSetReadFromAFormFileOpensWhenLoaded) {
+  auto dataSet = NumberedDataSet(2);
+  {
+    TComponentLoading loading;
+    loading.Read(dataSet.get(), [&] { SetPropValue(dataSet.get(), u"Tag", Int64(1)); });
+    dataSet->SetActive(false);
+    EXPECT_FALSE(dataSet->Active());
+  }
+  {
+    TComponentLoading loading;
+    loading.Read(dataSet.get(), [&] { dataSet->SetActive(true); });
+    EXPECT_FALSE(dataSet->Active()) << "only remembered while reading";
+    loading.Finish();
+  }
+  EXPECT_TRUE(dataSet->Active());
+  dataSet->Close();
+
+  // In the designer a failure to open is reported, not raised.
+  std::vector<TObject*> reported;
+  SetApplicationHandleException([&](TObject* sender) { reported.push_back(sender); });
+  dataSet->SetDesigning(true);
+  dataSet->FailOpen = true;
+  {
+    TComponentLoading loading;
+    loading.Read(dataSet.get(), [&] { dataSet->SetActive(true); });
+    loading.Finish();
+  }
+  SetApplicationHandleException(nullptr);
+  EXPECT_FALSE(dataSet->Active());
+  EXPECT_EQ(reported, (std::vector<TObject*>{dataSet.get()}));
+}
