@@ -287,6 +287,6 @@ DBLIB_EXPORT void DBLIB_CALL dbpp_delete(DBPP_AREA(sqlca), char* cursor, void*, 
   api::Delete(sqlca, cursor);
 }
 
-DBLIB_EXPORT void DBLIB_CALL dbpp_resume(DBPP_AREA(sqlca), char*) {
-  api::NotSupported(sqlca, "further result sets of a procedure");
+DBLIB_EXPORT void DBLIB_CALL dbpp_resume(DBPP_AREA(sqlca), char* cursor) {
+  api::Resume(sqlca, cursor);
 }

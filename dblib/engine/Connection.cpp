@@ -170,6 +170,12 @@ void Connection::FireWaitIfDue() {
   }
 }
 
+void Connection::CheckInterrupt() {
+  FireWaitIfDue();
+  if (Interrupted())
+    throw SqlError(kCancelled);
+}
+
 int Connection::Progress(void* self) {
   auto* connection = static_cast<Connection*>(self);
   connection->FireWaitIfDue();
@@ -232,6 +238,8 @@ void Connection::Commit() {
   if (FDb && !sqlite3_get_autocommit(FDb)) {
     SystemMode system(FGuard);
     ExecSql(FDb, "COMMIT");
+    if (FDatabase)
+      FDatabase->NoteTransactionEnded();
   }
 }
 
@@ -239,6 +247,8 @@ void Connection::Rollback() {
   if (FDb && !sqlite3_get_autocommit(FDb)) {
     SystemMode system(FGuard);
     ExecSql(FDb, "ROLLBACK");
+    if (FDatabase)
+      FDatabase->NoteTransactionEnded();
   }
 }
 

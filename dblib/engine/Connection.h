@@ -69,6 +69,9 @@ public:
   // Asks the running request, if any, to end with kCancelled; false when none runs.
   bool Cancel();
   bool CancelRequested() const { return FCancel; }
+  // For work of the engine's own between statements: the wait callback when it is due, and
+  // SqlError(kCancelled) once the request is cancelled or the connection dropped.
+  void CheckInterrupt();
   // The engine ends the connection: the running request stops, the handle is closed as soon
   // as no request holds it, and the owner learns of it at its next call.
   void Drop();

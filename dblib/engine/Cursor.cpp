@@ -1,7 +1,9 @@
 #include "dblib/engine/Cursor.h"
 
+#include "dblib/engine/CallStatement.h"
 #include "dblib/engine/Connection.h"
 #include "dblib/engine/Positioned.h"
+#include "dblib/engine/ProcedureRunner.h"
 #include "dblib/engine/Sqlite.h"
 #include "dblib/engine/Statement.h"
 #include "dblib/engine/Status.h"
@@ -310,6 +312,14 @@ private:
   std::vector<dblib::Value> FCurrent;
 };
 
+// What a cursor over a procedure holds once the procedure has ended.
+class NoRows : public RowSource {
+public:
+  int64_t Count() override { return 0; }
+  Access Seek(int64_t) override { return Access::kBeyond; }
+  void Read(ValueView*) override {}
+};
+
 class StreamRows : public RowSource {
 public:
   StreamRows(StatementHandle statement, int columns)
@@ -386,6 +396,12 @@ int64_t Cursor::Open(Connection& connection, Statement& statement, const Tsqlda*
                      uint32_t isolation, uint32_t flags) {
   if (FSource)
     throw SqlError(kCursorAlreadyOpen, FName);
+  if (CallStatement* call = statement.Call()) {
+    FRun = call->Start(connection, bind);
+    FValues.clear();
+    FLibraryVersion = connection.LibraryVersion();
+    return NextResultSet(connection);
+  }
   if (!statement.IsQuery())
     throw SqlError(kNotAQuery, FName);
   if (flags == 0)
@@ -441,27 +457,64 @@ int64_t Cursor::Open(Connection& connection, Statement& statement, const Tsqlda*
   }
   if (!shape)
     shape = ShapeOfSelect(pieces);
-  FColumns = statement.Outputs();
+  const auto& outputs = statement.Outputs();
+  FTable = shape && !shape->tableName.empty() ? shape->tableName : std::string();
+  if (FTable.empty() && !outputs.empty() && outputs[0].table.rfind("dbsys_", 0) != 0)
+    FTable = outputs[0].table;
+  FValues = std::move(values);
+  FLibraryVersion = connection.LibraryVersion();
+  FTarget = std::move(target);
+  Adopt(std::move(source), outputs, statement.Sql());
+  return std::max<int64_t>(FSource->Count(), 0);
+}
+
+void Cursor::Adopt(std::unique_ptr<RowSource> source, std::vector<ResultColumn> columns,
+                   std::string sql) {
+  FColumns = std::move(columns);
   FDelivery.clear();
   for (const auto& column : FColumns)
     FDelivery.push_back(DeliveryOf(column.type));
-  FTable = shape && !shape->tableName.empty() ? shape->tableName : std::string();
-  if (FTable.empty() && !FColumns.empty() && FColumns[0].table.rfind("dbsys_", 0) != 0)
-    FTable = FColumns[0].table;
   FRow.resize(FColumns.size());
-  FSql = statement.Sql();
-  FValues = std::move(values);
-  FLibraryVersion = connection.LibraryVersion();
+  FSql = std::move(sql);
   FPosition = 0;
   FFetchedAt = 0;
-  FTarget = std::move(target);
   FSource = std::move(source);
-  return std::max<int64_t>(FSource->Count(), 0);
+}
+
+int64_t Cursor::NextResultSet(Connection& connection) {
+  FSource.reset();
+  FTarget.reset();
+  FTable.clear();
+  const ResultSet* result = nullptr;
+  std::unique_ptr<RowSource> source;
+  try {
+    result = FRun->Next(connection);
+    if (result)
+      source = std::make_unique<StoredRows>(result->statement,
+                                            static_cast<int>(result->columns->size()));
+  } catch (...) {
+    FRun.reset();
+    throw;
+  }
+  if (!result) {
+    Adopt(std::make_unique<NoRows>(), {}, {});
+    throw SqlError(kNoResultSet);
+  }
+  Adopt(std::move(source), *result->columns, sqlite3_sql(result->statement));
+  return FSource->Count();
+}
+
+int64_t Cursor::Resume(Connection& connection) {
+  RequireOpen();
+  if (!FRun)
+    throw SqlError(kNoResultSet);
+  return NextResultSet(connection);
 }
 
 void Cursor::Close() {
   RequireOpen();
   FSource.reset();
+  FRun.reset();
   FTarget.reset();
   FValues.clear();
   FFetched.clear();
@@ -658,11 +711,10 @@ int32_t Cursor::GetData(int column, int64_t offset, Tsqlda* area) {
   size_t capacity = code == kTypeString ? (room > 0 ? room - 1 : 0) : room;
   char* out = static_cast<char*>(var.sqldata);
   FSource->Read(FRow.data());
-  ValueView value = FRow[static_cast<size_t>(column - 1)];
-  std::string text = TextOf(value, FDelivery[static_cast<size_t>(column - 1)].scale);
-  int32_t padTo = FDelivery[static_cast<size_t>(column - 1)].padTo;
-  if (value.type == SQLITE_TEXT && padTo > 0 && text.size() < static_cast<size_t>(padTo))
-    text.resize(static_cast<size_t>(padTo), ' ');
+  const ColumnDelivery& delivery = FDelivery[static_cast<size_t>(column - 1)];
+  ValueView value = DeliveredForm(FRow[static_cast<size_t>(column - 1)], delivery);
+  std::string text = TextOf(value, delivery.scale);
+  text.resize(PaddedLength(value, text, delivery), ' ');
   size_t from = std::min<size_t>(static_cast<size_t>(offset), text.size());
   size_t n = std::min(capacity, text.size() - from);
   if (out && (prefix == 0 ? var.sqllen >= 1 : var.sqllen >= 2)) {

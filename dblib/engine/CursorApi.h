@@ -28,6 +28,9 @@ void Fetch(Tsqlca* sqlca, const char* cursor, unsigned op, int32_t offset, Tsqld
 void FetchArray(Tsqlca* sqlca, const char* cursor, unsigned op, int32_t offset, Tsqlda* area,
                 unsigned count);
 void GetData(Tsqlca* sqlca, const char* cursor, unsigned column, int32_t offset, Tsqlda* area);
+// The next result set of the procedure the cursor reads: its row count in sqlerrd[2], or
+// kNoResultSet.
+void Resume(Tsqlca* sqlca, const char* cursor);
 void Close(Tsqlca* sqlca, const char* cursor);
 void Explain(Tsqlca* sqlca, const char* cursor, Tsqlda* area);
 // Positioned statements on the row the cursor stands on (Positioned.h). An update changes the
@@ -36,7 +39,5 @@ void Explain(Tsqlca* sqlca, const char* cursor, Tsqlda* area);
 void Update(Tsqlca* sqlca, const char* cursor, const Tsqlda* area);
 void PutInto(Tsqlca* sqlca, const char* cursor, const Tsqlda* input, Tsqlda* output);
 void Delete(Tsqlca* sqlca, const char* cursor);
-// An entry point the library exports but does not serve yet: kNotSupported.
-void NotSupported(Tsqlca* sqlca, const char* what);
 
 } // namespace dblib::api

@@ -2,6 +2,15 @@
 
 namespace dblibtest {
 
+const char* const kParameterQuery =
+    "select parm_name, (if (parm_mode_in='Y' and parm_mode_out='N' and parm_type=0) then 1 else"
+    " (if (parm_mode_in='Y' and parm_mode_out='Y' and parm_type=0) then 2 else (if"
+    " (parm_mode_in='N' and parm_mode_out='Y' and parm_type=0) then 3 else (if (parm_mode_in='N'"
+    " and parm_mode_out='Y' and parm_type=4) then 4 else 0 endif) endif) endif) endif) as"
+    " parm_type, domain_id as data_type from sys.sysprocedure pr, sys.sysprocparm pp,"
+    " sys.sysuserperms up where pr.proc_id=pp.proc_id and creator=user_id and"
+    " proc_name=:proc_name and user_name='DBA' order by pp.proc_id, parm_id";
+
 namespace {
 
 char kName[] = "ORV";

@@ -12,6 +12,9 @@ namespace dblibtest {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// The query the stored-procedure dataset describes the parameters of a DBA's procedure with.
+extern const char* const kParameterQuery;
+
 class HostArea {
 public:
   HostArea(const Library& library, unsigned count);
