@@ -179,6 +179,8 @@ protected:
 private:
   // Bound and not NULL.
   void InitValue();
+  // What every typed setter does: InitValue, then the kind and the value.
+  void SetTypedValue(TOrvaneParamDataType Kind, vcl::Variant Value);
   // The value as a byte array; Null when there are no bytes.
   vcl::Variant GetAsByteArray() const;
 

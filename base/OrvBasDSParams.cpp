@@ -297,71 +297,54 @@ bool TOrvaneParam::IsEqual(const TOrvaneParam* Param) const {
          FNull == Param->FNull && FBound == Param->FBound && FParamType == Param->FParamType;
 }
 
-void TOrvaneParam::SetAsString(const String& Value) {
+void TOrvaneParam::SetTypedValue(TOrvaneParamDataType Kind, Variant Value) {
   InitValue();
-  FDataType = otString;
-  FValue = Value;
+  FDataType = Kind;
+  FValue = std::move(Value);
+}
+
+void TOrvaneParam::SetAsString(const String& Value) {
+  SetTypedValue(otString, Value);
 }
 
 void TOrvaneParam::SetAsMemo(const String& Value) {
-  InitValue();
-  FDataType = otMemo;
-  FValue = Value;
+  SetTypedValue(otMemo, Value);
 }
 
 void TOrvaneParam::SetAsBinary(const String& Value) {
-  InitValue();
-  SetDataType(otBinary);
-  FValue = Value;
+  SetTypedValue(otBinary, Value);
 }
 
 void TOrvaneParam::SetAsBlob(const TBytes& Value) {
-  InitValue();
-  SetDataType(otBlob);
-  FValue = Variant::FromBytes(Value);
+  SetTypedValue(otBlob, Variant::FromBytes(Value));
 }
 
 void TOrvaneParam::SetAsInteger(Integer Value) {
-  InitValue();
-  FDataType = otInteger;
-  FValue = Value;
+  SetTypedValue(otInteger, Value);
 }
 
 void TOrvaneParam::SetAsFloat(double Value) {
-  InitValue();
-  FDataType = otFloat;
-  FValue = Value;
+  SetTypedValue(otFloat, Value);
 }
 
 void TOrvaneParam::SetAsCurrency(double Value) {
-  SetAsFloat(Value);
-  FDataType = otCurrency;
+  SetTypedValue(otCurrency, Value);
 }
 
 void TOrvaneParam::SetAsBoolean(bool Value) {
-  InitValue();
-  FDataType = otBoolean;
-  FValue = Value;
+  SetTypedValue(otBoolean, Value);
 }
 
 void TOrvaneParam::SetAsDateTime(TDateTime Value) {
-  InitValue();
-  FDataType = otDateTime;
-  FValue = Variant::FromDateTime(Value);
+  SetTypedValue(otDateTime, Variant::FromDateTime(Value));
 }
 
 void TOrvaneParam::SetAsDate(TDateTime Value) {
-  const TDateTime date = DatePart(Value);
-  InitValue();
-  FDataType = otDate;
-  FValue = Variant::FromDateTime(date);
+  SetTypedValue(otDate, Variant::FromDateTime(DatePart(Value)));
 }
 
 void TOrvaneParam::SetAsTime(TDateTime Value) {
-  const TDateTime time = TimePart(Value);
-  InitValue();
-  FDataType = otTime;
-  FValue = Variant::FromDateTime(time);
+  SetTypedValue(otTime, Variant::FromDateTime(TimePart(Value)));
 }
 
 void TOrvaneParam::SetAsVariant(const Variant& Value) {
