@@ -18,6 +18,13 @@ const TEnumInfo& FieldKindInfo() {
   return info;
 }
 
+const TEnumInfo& FieldAttributeInfo() {
+  static const TEnumInfo info{
+      u"TFieldAttribute",
+      {u"faHiddenCol", u"faReadonly", u"faRequired", u"faLink", u"faUnNamed", u"faFixed"}};
+  return info;
+}
+
 bool IsBlobType(TFieldType type) {
   switch (type) {
   case ftBlob:
@@ -28,6 +35,25 @@ bool IsBlobType(TFieldType type) {
   default:
     return false;
   }
+}
+
+String ExtractFieldName(const String& fields, Integer& pos) {
+  Integer i = pos;
+  while (i <= Length(fields) && fields[static_cast<size_t>(i - 1)] != u';')
+    ++i;
+  String result = Trim(Copy(fields, pos, i - pos));
+  if (i <= Length(fields))
+    ++i;
+  pos = i;
+  return result;
+}
+
+std::vector<String> SplitNames(const String& names) {
+  std::vector<String> result;
+  Integer pos = 1;
+  while (pos <= Length(names))
+    result.push_back(ExtractFieldName(names, pos));
+  return result;
 }
 
 } // namespace vcl

@@ -3,9 +3,11 @@
 #include "platform/classes/Properties.h"
 #include "platform/rtl/Set.h"
 #include "platform/rtl/Types.h"
+#include "platform/rtl/Variant.h"
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace vcl {
 
@@ -106,6 +108,7 @@ enum TUpdateStatus : uint8_t { usUnmodified, usModified, usInserted, usDeleted }
 
 enum TFieldAttribute : uint8_t { faHiddenCol, faReadonly, faRequired, faLink, faUnNamed, faFixed };
 using TFieldAttributes = Set<TFieldAttribute, 8>;
+const TEnumInfo& FieldAttributeInfo();
 
 enum TProviderFlag : uint8_t { pfInUpdate, pfInWhere, pfInKey, pfHidden };
 using TProviderFlags = Set<TProviderFlag, 8>;
@@ -146,6 +149,43 @@ T ReadValue(const void* p) {
 template <class T>
 void WriteValue(void* p, const T& value) {
   std::memcpy(p, &value, sizeof(T));
+}
+
+// The next name of a ";"-separated list from the 1-based position pos, without blanks around
+// it; pos moves past the ";".
+String ExtractFieldName(const String& fields, Integer& pos);
+// All names of a ";"-separated list, each without blanks around it.
+std::vector<String> SplitNames(const String& names);
+
+// The value of the item one name gives, or for several ";"-separated names a Variant array of
+// their values. find gives the item of a name (raising for an unknown one) and get its value;
+// every name is found before any value is read.
+template <class Find, class Get>
+Variant GetNamedValues(const String& names, Find&& find, Get&& get) {
+  if (Pos(u";", names) == 0)
+    return get(find(Trim(names)));
+  std::vector<decltype(find(names))> items;
+  for (const String& name : SplitNames(names))
+    items.push_back(find(name));
+  Variant result = VarArrayCreate({0, static_cast<Integer>(items.size()) - 1}, varVariant);
+  for (size_t i = 0; i < items.size(); ++i)
+    VarArrayPut(result, get(items[i]), {static_cast<Integer>(i)});
+  return result;
+}
+
+// Gives the item of one name the value, or the items of several names the elements of the
+// array value in order; every name is found before any value is set.
+template <class Find, class Set>
+void SetNamedValues(const String& names, const Variant& value, Find&& find, Set&& set) {
+  if (Pos(u";", names) == 0) {
+    set(find(Trim(names)), value);
+    return;
+  }
+  std::vector<decltype(find(names))> items;
+  for (const String& name : SplitNames(names))
+    items.push_back(find(name));
+  for (size_t i = 0; i < items.size(); ++i)
+    set(items[i], VarArrayGet(value, {static_cast<Integer>(i)}));
 }
 
 } // namespace vcl

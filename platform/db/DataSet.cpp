@@ -176,31 +176,20 @@ TField* TDataSet::FieldByName(const String& fieldName) const {
 }
 
 void TDataSet::GetFieldList(TList* list, const String& fieldNames) const {
-  Integer pos = 1;
-  while (pos <= Length(fieldNames))
-    list->Add(FieldByName(ExtractFieldName(fieldNames, pos)));
+  for (const String& name : SplitNames(fieldNames))
+    list->Add(FieldByName(name));
 }
 
-Variant TDataSet::FieldValues(const String& fieldNames) const {
-  if (Pos(u";", fieldNames) == 0)
-    return FieldByName(fieldNames)->Value();
-  Owned<TList> list(TList::Create());
-  GetFieldList(list.get(), fieldNames);
-  Variant result = VarArrayCreate({0, list->Count() - 1}, varVariant);
-  for (Integer i = 0; i < list->Count(); ++i)
-    VarArrayPut(result, static_cast<TField*>(list->Items(i))->Value(), {i});
-  return result;
+Variant TDataSet::GetFieldValue(const String& fieldNames) const {
+  return GetNamedValues(
+      fieldNames, [this](const String& name) { return FieldByName(name); },
+      [](TField* field) { return field->Value(); });
 }
 
-void TDataSet::SetFieldValues(const String& fieldNames, const Variant& value) {
-  if (Pos(u";", fieldNames) == 0) {
-    FieldByName(fieldNames)->SetValue(value);
-    return;
-  }
-  Owned<TList> list(TList::Create());
-  GetFieldList(list.get(), fieldNames);
-  for (Integer i = 0; i < list->Count(); ++i)
-    static_cast<TField*>(list->Items(i))->SetValue(VarArrayGet(value, {i}));
+void TDataSet::SetFieldValue(const String& fieldNames, const Variant& value) {
+  SetNamedValues(
+      fieldNames, value, [this](const String& name) { return FieldByName(name); },
+      [](TField* field, const Variant& v) { field->SetValue(v); });
 }
 
 void TDataSet::CreateFields() {
@@ -565,17 +554,6 @@ void TDataSet::PSStartTransaction() {}
 
 bool TDataSet::PSUpdateRecord(TUpdateKind, TDataSet*) {
   return false;
-}
-
-String ExtractFieldName(const String& fields, Integer& pos) {
-  Integer i = pos;
-  while (i <= Length(fields) && fields[static_cast<size_t>(i - 1)] != u';')
-    ++i;
-  String result = Trim(Copy(fields, pos, i - pos));
-  if (i <= Length(fields))
-    ++i;
-  pos = i;
-  return result;
 }
 
 } // namespace vcl

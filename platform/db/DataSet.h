@@ -166,8 +166,12 @@ class TDataSet : public TComponent {
   void GetFieldList(TList* list, const String& fieldNames) const;
   void GetFieldNames(TStrings* list) const { FFields->GetFieldNames(list); }
   // A field's value, or a Variant array of the values for several ";"-separated names.
-  Variant FieldValues(const String& fieldNames) const;
-  void SetFieldValues(const String& fieldNames, const Variant& value);
+  Variant FieldValues(const String& fieldNames) const { return GetFieldValue(fieldNames); }
+  void SetFieldValues(const String& fieldNames, const Variant& value) {
+    SetFieldValue(fieldNames, value);
+  }
+  Variant GetFieldValue(const String& fieldNames) const;
+  void SetFieldValue(const String& fieldNames, const Variant& value);
   // The fields were made from the definitions when the dataset opened.
   bool DefaultFields() const { return FDefaultFields; }
   bool AutoCalcFields() const { return FAutoCalcFields; }
@@ -478,9 +482,5 @@ private:
   friend class TFields;
   friend class TFieldDefs;
 };
-
-// The next name of a ";"-separated list from the 1-based position pos, without blanks around
-// it; pos moves past the ";".
-String ExtractFieldName(const String& fields, Integer& pos);
 
 } // namespace vcl

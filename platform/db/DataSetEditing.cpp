@@ -109,6 +109,7 @@ void TDataSet::Append() {
   FBOF = false;
   GetPriorRecords();
   InternalLast();
+  InternalInsert();
   EndInsertAppend();
 }
 

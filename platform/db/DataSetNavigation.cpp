@@ -275,6 +275,8 @@ Integer TDataSet::MoveBy(Integer distance) {
 }
 
 void TDataSet::Resync(TResyncModes mode) {
+  if (FBuffers.empty())
+    DatabaseError(SDataSetClosed, this);
   TRecordBuffer scratch = FBuffers[static_cast<size_t>(FRecordCount)];
   if (mode.Contains(rmExact)) {
     CursorPosChanged();

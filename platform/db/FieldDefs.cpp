@@ -5,10 +5,65 @@
 
 namespace vcl {
 
-VCL_IMPLEMENT_CLASS(TFieldDef)
+VCL_IMPLEMENT_CLASS(TNamedItem, {Property(u"Name", &TNamedItem::Name, &TNamedItem::SetName)})
+VCL_IMPLEMENT_CLASS(TDefCollection)
+VCL_IMPLEMENT_CLASS(
+    TFieldDef,
+    {
+        Property(u"Attributes", &TFieldDef::Attributes, &TFieldDef::SetAttributes,
+                 FieldAttributeInfo())
+            .WithDefault(TFieldAttributes()),
+        Property(u"DataType", &TFieldDef::DataType, &TFieldDef::SetDataType, FieldTypeInfo())
+            .WithDefault(ftUnknown),
+        Property(u"Precision", &TFieldDef::Precision, &TFieldDef::SetPrecision).WithDefault(0),
+        Property(u"Size", &TFieldDef::Size, &TFieldDef::SetSize).WithDefault(0),
+    })
 VCL_IMPLEMENT_CLASS(TFieldDefs)
 
-TFieldDef::TFieldDef(TFieldDefs* owner) : TCollectionItem(owner) {}
+TNamedItem::TNamedItem(TDefCollection* owner) : TCollectionItem(owner) {}
+
+void TNamedItem::SetName(const String& value) {
+  if (value == FName)
+    return;
+  if (auto* list = static_cast<TDefCollection*>(Collection()); list && !value.empty()) {
+    Integer found = list->IndexOf(value);
+    if (found >= 0 && list->Items(found) != this)
+      list->CheckNewName(value);
+  }
+  FName = value;
+  Changed(false);
+}
+
+TDefCollection::TDefCollection(TDataSet* dataSet, TCollectionItemClass itemClass,
+                               const TResStringRec& notFound, const TResStringRec& duplicate)
+    : TOwnedCollection(dataSet, itemClass), FDataSet(dataSet), FNotFound(&notFound),
+      FDuplicate(&duplicate) {}
+
+Integer TDefCollection::IndexOf(const String& name) const {
+  for (Integer i = 0; i < Count(); ++i)
+    if (AnsiSameText(static_cast<TNamedItem*>(Items(i))->Name(), name))
+      return i;
+  return -1;
+}
+
+TNamedItem* TDefCollection::FindItem(const String& name) const {
+  Integer i = IndexOf(name);
+  return i < 0 ? nullptr : static_cast<TNamedItem*>(Items(i));
+}
+
+TNamedItem* TDefCollection::Find(const String& name) const {
+  TNamedItem* item = FindItem(name);
+  if (!item)
+    DatabaseErrorFmt(*FNotFound, {name}, FDataSet);
+  return item;
+}
+
+void TDefCollection::CheckNewName(const String& name) const {
+  if (!name.empty() && IndexOf(name) >= 0)
+    DatabaseErrorFmt(*FDuplicate, {name}, FDataSet);
+}
+
+TFieldDef::TFieldDef(TFieldDefs* owner) : TNamedItem(owner) {}
 
 TFieldDef* TFieldDef::Create(TFieldDefs* owner) {
   return Construct(new TFieldDef(owner));
@@ -24,8 +79,7 @@ TFieldDef* TFieldDef::Create(TFieldDefs* owner, const String& name, TFieldType d
     def->SetRequired(required);
     def->FFieldNo = fieldNo;
     if (owner) {
-      if (owner->IndexOf(name) >= 0)
-        DatabaseErrorFmt(SDuplicateFieldName, {name}, owner->DataSet());
+      owner->CheckNewName(name);
       def->SetCollection(owner);
     }
   } catch (...) {
@@ -37,18 +91,6 @@ TFieldDef* TFieldDef::Create(TFieldDefs* owner, const String& name, TFieldType d
 
 TFieldDefs* TFieldDef::FieldDefs() const {
   return static_cast<TFieldDefs*>(Collection());
-}
-
-void TFieldDef::SetName(const String& value) {
-  if (value == FName)
-    return;
-  if (TFieldDefs* defs = FieldDefs(); defs && !value.empty()) {
-    Integer found = defs->IndexOf(value);
-    if (found >= 0 && defs->Items(found) != this)
-      DatabaseErrorFmt(SDuplicateFieldName, {value}, defs->DataSet());
-  }
-  FName = value;
-  Changed(false);
 }
 
 void TFieldDef::SetDataType(TFieldType value) {
@@ -92,13 +134,13 @@ TField* TFieldDef::CreateField(TComponent* owner, const String& fieldName) {
   TFieldClass fieldClass = FieldClass();
   TDataSet* dataSet = FieldDefs() ? FieldDefs()->DataSet() : nullptr;
   if (!fieldClass)
-    DatabaseErrorFmt(SNoFieldClass, {FName, FieldTypeName(FDataType)}, dataSet);
+    DatabaseErrorFmt(SNoFieldClass, {Name(), FieldTypeName(FDataType)}, dataSet);
   TField* field = As<TField>(fieldClass->Create(owner));
   try {
     if (field->DataType() != FDataType)
       field->SetDataType(FDataType);
     field->SetSize(FSize);
-    field->SetFieldName(fieldName.empty() ? FName : fieldName);
+    field->SetFieldName(fieldName.empty() ? Name() : fieldName);
     field->SetRequired(Required());
     field->SetReadOnly(FAttributes.Contains(faReadonly));
     field->SetDataSet(dataSet);
@@ -115,7 +157,7 @@ void TFieldDef::Assign(TPersistent* source) {
     inherited::Assign(source);
     return;
   }
-  SetName(other->FName);
+  SetName(other->Name());
   FDataType = other->FDataType;
   FSize = other->FSize;
   FPrecision = other->FPrecision;
@@ -125,7 +167,7 @@ void TFieldDef::Assign(TPersistent* source) {
 }
 
 TFieldDefs::TFieldDefs(TDataSet* dataSet)
-    : TOwnedCollection(dataSet, TFieldDef::StaticClass()), FDataSet(dataSet) {
+    : TDefCollection(dataSet, TFieldDef::StaticClass(), SFieldNotFound, SDuplicateFieldName) {
   SetPropName(u"FieldDefs");
 }
 
@@ -133,29 +175,10 @@ TFieldDef* TFieldDefs::Add(const String& name, TFieldType dataType, Integer size
   return TFieldDef::Create(this, name, dataType, size, required, Count() + 1);
 }
 
-Integer TFieldDefs::IndexOf(const String& name) const {
-  for (Integer i = 0; i < Count(); ++i)
-    if (AnsiSameText(Items(i)->Name(), name))
-      return i;
-  return -1;
-}
-
-TFieldDef* TFieldDefs::FindDef(const String& name) const {
-  Integer i = IndexOf(name);
-  return i < 0 ? nullptr : Items(i);
-}
-
-TFieldDef* TFieldDefs::Find(const String& name) const {
-  TFieldDef* def = FindDef(name);
-  if (!def)
-    DatabaseErrorFmt(SFieldNotFound, {name}, FDataSet);
-  return def;
-}
-
 void TFieldDefs::Update() {
-  if (FUpdated || !FDataSet)
+  if (FUpdated || !DataSet())
     return;
-  FDataSet->InitFieldDefs();
+  DataSet()->InitFieldDefs();
   FUpdated = true;
 }
 

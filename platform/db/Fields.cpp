@@ -363,6 +363,23 @@ void TField::SetAsVariant(const Variant&) {
   AccessError(u"Variant");
 }
 
+bool TField::AssignNullOrText(const Variant& value) {
+  if (VarIsNull(value) || VarIsEmpty(value))
+    Clear();
+  else if (VarIsStr(value))
+    SetAsString(value.AsString());
+  else
+    return false;
+  return true;
+}
+
+void TField::AssignNumber(const Variant& value) {
+  if (VarIsFloat(value) || value.VarType() == varDate)
+    SetAsFloat(value.AsDouble());
+  else
+    SetAsLargeInt(value.AsInt64());
+}
+
 void TField::Bind(bool) {}
 
 void TField::Change() {

@@ -203,6 +203,23 @@ protected:
   TDataSet* CheckDataSet() const;
   // Tells an open dataset's controls that the field's display changed.
   void PropertyChanged(bool layoutAffected);
+  // Null or Empty clears the field and a text goes through SetAsString; false for any other
+  // value, which the caller converts itself.
+  bool AssignNullOrText(const Variant& value);
+  // A number through SetAsFloat (floating point and dates) or SetAsLargeInt (the rest).
+  void AssignNumber(const Variant& value);
+  // A blank text clears the field and gives false; otherwise read(text, value) reads it, and a
+  // text it cannot read raises message.
+  template <class T, class Read>
+  bool ReadText(const String& text, const TResStringRec& message, Read&& read, T& value) {
+    if (Trim(text).empty()) {
+      Clear();
+      return false;
+    }
+    if (!read(text, value))
+      TextError(message, text);
+    return true;
+  }
   // The native buffer for reading: DataSize bytes (at least 16), zero-filled.
   std::vector<Byte> ReadBuffer() const;
 

@@ -12,10 +12,6 @@ namespace vcl {
 
 namespace {
 
-bool IsBlank(const String& text) {
-  return Trim(text).empty();
-}
-
 // Whether a double lies within the Int64 range once rounded.
 bool FitsInt64(double value) {
   return value >= -9223372036854775808.0 && value < 9223372036854775808.0;
@@ -137,25 +133,14 @@ void TIntegerField::SetAsFloat(double value) {
 }
 
 void TIntegerField::SetAsString(const String& value) {
-  if (IsBlank(value)) {
-    Clear();
-    return;
-  }
   Int64 number;
-  if (!TryStrToInt64(value, number))
-    TextError(SInvalidIntegerValue, value);
-  SetAsLargeInt(number);
+  if (ReadText(value, SInvalidIntegerValue, TryStrToInt64, number))
+    SetAsLargeInt(number);
 }
 
 void TIntegerField::SetAsVariant(const Variant& value) {
-  if (VarIsNull(value) || VarIsEmpty(value))
-    Clear();
-  else if (VarIsStr(value))
-    SetAsString(value.AsString());
-  else if (VarIsFloat(value) || value.VarType() == varDate)
-    SetAsFloat(value.AsDouble());
-  else
-    SetAsLargeInt(value.AsInt64());
+  if (!AssignNullOrText(value))
+    AssignNumber(value);
 }
 
 VCL_IMPLEMENT_CLASS(TSmallintField)
@@ -233,25 +218,14 @@ void TLargeintField::SetAsFloat(double value) {
 }
 
 void TLargeintField::SetAsString(const String& value) {
-  if (IsBlank(value)) {
-    Clear();
-    return;
-  }
   Int64 number;
-  if (!TryStrToInt64(value, number))
-    TextError(SInvalidIntegerValue, value);
-  SetAsLargeInt(number);
+  if (ReadText(value, SInvalidIntegerValue, TryStrToInt64, number))
+    SetAsLargeInt(number);
 }
 
 void TLargeintField::SetAsVariant(const Variant& value) {
-  if (VarIsNull(value) || VarIsEmpty(value))
-    Clear();
-  else if (VarIsStr(value))
-    SetAsString(value.AsString());
-  else if (VarIsFloat(value) || value.VarType() == varDate)
-    SetAsFloat(value.AsDouble());
-  else
-    SetAsLargeInt(value.AsInt64());
+  if (!AssignNullOrText(value))
+    AssignNumber(value);
 }
 
 // --- Floating point --------------------------------------------------------------------------
@@ -339,22 +313,14 @@ void TFloatField::SetAsFloat(double value) {
 }
 
 void TFloatField::SetAsString(const String& value) {
-  if (IsBlank(value)) {
-    Clear();
-    return;
-  }
   double number;
-  if (!TryStrToFloat(value, number))
-    TextError(SInvalidFloatValue, value);
-  SetAsFloat(number);
+  auto read = [](const String& text, double& result) { return TryStrToFloat(text, result); };
+  if (ReadText(value, SInvalidFloatValue, read, number))
+    SetAsFloat(number);
 }
 
 void TFloatField::SetAsVariant(const Variant& value) {
-  if (VarIsNull(value) || VarIsEmpty(value))
-    Clear();
-  else if (VarIsStr(value))
-    SetAsString(value.AsString());
-  else
+  if (!AssignNullOrText(value))
     SetAsFloat(value.AsDouble());
 }
 
@@ -462,28 +428,28 @@ void TBCDField::SetAsFloat(double value) {
 }
 
 void TBCDField::SetAsString(const String& value) {
-  if (IsBlank(value)) {
-    Clear();
-    return;
-  }
+  auto read = [](const String& text, Currency& result) {
+    try {
+      result = Variant(text).AsCurrency();
+      return true;
+    } catch (const EVariantError&) {
+      return false;
+    } catch (const EConvertError&) {
+      return false;
+    }
+  };
   Currency amount;
-  try {
-    amount = Variant(value).AsCurrency();
-  } catch (const EVariantError&) {
-    TextError(SInvalidFloatValue, value);
-  } catch (const EConvertError&) {
-    TextError(SInvalidFloatValue, value);
-  }
-  SetAsCurrency(amount);
+  if (ReadText(value, SInvalidFloatValue, read, amount))
+    SetAsCurrency(amount);
 }
 
 void TBCDField::SetAsVariant(const Variant& value) {
-  if (VarIsNull(value) || VarIsEmpty(value))
-    Clear();
-  else if (VarIsStr(value))
-    SetAsString(value.AsString());
-  else
+  if (AssignNullOrText(value))
+    return;
+  if (value.VarType() == varCurrency)
     SetAsCurrency(value.AsCurrency());
+  else
+    AssignNumber(value);
 }
 
 // --- Boolean -----------------------------------------------------------------------------------
@@ -539,27 +505,22 @@ void TBooleanField::SetAsBoolean(bool value) {
 }
 
 void TBooleanField::SetAsString(const String& value) {
-  String text = Trim(value);
-  if (text.empty()) {
-    Clear();
-    return;
-  }
+  auto read = [this](const String& text, bool& result) {
+    String trimmed = Trim(text);
+    for (bool candidate : {true, false})
+      if (!BoolText(candidate).empty() && AnsiSameText(trimmed, BoolText(candidate))) {
+        result = candidate;
+        return true;
+      }
+    return TryStrToBool(trimmed, result);
+  };
   bool result;
-  if (!BoolText(true).empty() && AnsiSameText(text, BoolText(true)))
-    result = true;
-  else if (!BoolText(false).empty() && AnsiSameText(text, BoolText(false)))
-    result = false;
-  else if (!TryStrToBool(text, result))
-    TextError(SInvalidBoolValue, value);
-  SetAsBoolean(result);
+  if (ReadText(value, SInvalidBoolValue, read, result))
+    SetAsBoolean(result);
 }
 
 void TBooleanField::SetAsVariant(const Variant& value) {
-  if (VarIsNull(value) || VarIsEmpty(value))
-    Clear();
-  else if (VarIsStr(value))
-    SetAsString(value.AsString());
-  else
+  if (!AssignNullOrText(value))
     SetAsBoolean(value.AsBoolean());
 }
 
@@ -648,22 +609,14 @@ void TDateTimeField::SetAsDateTime(TDateTime value) {
 }
 
 void TDateTimeField::SetAsString(const String& value) {
-  if (IsBlank(value)) {
-    Clear();
-    return;
-  }
+  auto read = [](const String& text, TDateTime& result) { return TryStrToDateTime(text, result); };
   TDateTime result;
-  if (!TryStrToDateTime(value, result))
-    TextError(SInvalidDateTimeValue, value);
-  SetAsDateTime(result);
+  if (ReadText(value, SInvalidDateTimeValue, read, result))
+    SetAsDateTime(result);
 }
 
 void TDateTimeField::SetAsVariant(const Variant& value) {
-  if (VarIsNull(value) || VarIsEmpty(value))
-    Clear();
-  else if (VarIsStr(value))
-    SetAsString(value.AsString());
-  else
+  if (!AssignNullOrText(value))
     SetAsDateTime(value.AsDateTime());
 }
 

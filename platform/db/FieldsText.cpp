@@ -145,9 +145,7 @@ void TStringField::SetAsDateTime(TDateTime value) {
 }
 
 void TStringField::SetAsVariant(const Variant& value) {
-  if (VarIsNull(value) || VarIsEmpty(value))
-    Clear();
-  else
+  if (!AssignNullOrText(value))
     SetAsString(value.AsString());
 }
 
@@ -225,11 +223,7 @@ void TBytesField::SetAsString(const String& value) {
 }
 
 void TBytesField::SetAsVariant(const Variant& value) {
-  if (VarIsNull(value) || VarIsEmpty(value))
-    Clear();
-  else if (VarIsStr(value))
-    SetAsString(value.AsString());
-  else
+  if (!AssignNullOrText(value))
     SetAsBytes(value.AsBytes());
 }
 
@@ -369,9 +363,9 @@ Variant TBlobField::GetAsVariant() const {
 }
 
 void TBlobField::SetAsVariant(const Variant& value) {
-  if (VarIsNull(value) || VarIsEmpty(value))
-    Clear();
-  else if (VarIsArray(value))
+  if (AssignNullOrText(value))
+    return;
+  if (VarIsArray(value))
     SetAsBytes(value.AsBytes());
   else
     SetAsString(value.AsString());

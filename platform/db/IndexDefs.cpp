@@ -13,12 +13,11 @@ VCL_IMPLEMENT_CLASS(
         Property(u"DescFields", &TIndexDef::DescFields, &TIndexDef::SetDescFields).WithDefault(u""),
         Property(u"Expression", &TIndexDef::Expression, &TIndexDef::SetExpression).WithDefault(u""),
         Property(u"Fields", &TIndexDef::Fields, &TIndexDef::SetFields).WithDefault(u""),
-        Property(u"Name", &TIndexDef::Name, &TIndexDef::SetName),
         Property(u"Source", &TIndexDef::Source, &TIndexDef::SetSource).WithDefault(u""),
     })
 VCL_IMPLEMENT_CLASS(TIndexDefs)
 
-TIndexDef::TIndexDef(TIndexDefs* owner) : TCollectionItem(owner) {}
+TIndexDef::TIndexDef(TIndexDefs* owner) : TNamedItem(owner) {}
 
 TIndexDef* TIndexDef::Create(TIndexDefs* owner) {
   return Construct(new TIndexDef(owner));
@@ -26,25 +25,13 @@ TIndexDef* TIndexDef::Create(TIndexDefs* owner) {
 
 TIndexDef* TIndexDef::Create(TIndexDefs* owner, const String& name, const String& fields,
                              TIndexOptions options) {
-  if (owner && owner->IndexOf(name) >= 0)
-    DatabaseErrorFmt(SDuplicateIndexName, {name}, owner->DataSet());
+  if (owner)
+    owner->CheckNewName(name);
   TIndexDef* def = Construct(new TIndexDef(owner));
-  def->FName = name;
+  def->SetName(name);
   def->FFields = fields;
   def->FOptions = options;
   return def;
-}
-
-void TIndexDef::SetName(const String& value) {
-  if (value == FName)
-    return;
-  if (auto* defs = static_cast<TIndexDefs*>(Collection()); defs && !value.empty()) {
-    Integer found = defs->IndexOf(value);
-    if (found >= 0 && defs->Items(found) != this)
-      DatabaseErrorFmt(SDuplicateIndexName, {value}, defs->DataSet());
-  }
-  FName = value;
-  Changed(false);
 }
 
 void TIndexDef::Assign(TPersistent* source) {
@@ -53,7 +40,7 @@ void TIndexDef::Assign(TPersistent* source) {
     inherited::Assign(source);
     return;
   }
-  SetName(other->FName);
+  SetName(other->Name());
   FFields = other->FFields;
   FDescFields = other->FDescFields;
   FCaseInsFields = other->FCaseInsFields;
@@ -64,26 +51,12 @@ void TIndexDef::Assign(TPersistent* source) {
 }
 
 TIndexDefs::TIndexDefs(TDataSet* dataSet)
-    : TOwnedCollection(dataSet, TIndexDef::StaticClass()), FDataSet(dataSet) {
+    : TDefCollection(dataSet, TIndexDef::StaticClass(), SIndexNotFound, SDuplicateIndexName) {
   SetPropName(u"IndexDefs");
 }
 
 TIndexDef* TIndexDefs::Add(const String& name, const String& fields, TIndexOptions options) {
   return TIndexDef::Create(this, name, fields, options);
-}
-
-Integer TIndexDefs::IndexOf(const String& name) const {
-  for (Integer i = 0; i < Count(); ++i)
-    if (AnsiSameText(Items(i)->Name(), name))
-      return i;
-  return -1;
-}
-
-TIndexDef* TIndexDefs::Find(const String& name) const {
-  Integer i = IndexOf(name);
-  if (i < 0)
-    DatabaseErrorFmt(SIndexNotFound, {name}, FDataSet);
-  return Items(i);
 }
 
 TIndexDef* TIndexDefs::GetIndexForFields(const String& fields, bool caseInsensitive) const {

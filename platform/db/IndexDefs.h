@@ -1,7 +1,6 @@
 #pragma once
 // Index definitions: the fields an order of a dataset's records follows.
-#include "platform/classes/Collections.h"
-#include "platform/db/DBTypes.h"
+#include "platform/db/FieldDefs.h"
 
 namespace vcl {
 
@@ -18,15 +17,13 @@ enum TIndexOption : uint8_t {
 using TIndexOptions = Set<TIndexOption, 8>;
 
 // An index definition; one made without a collection belongs to whoever made it.
-class TIndexDef : public TCollectionItem {
-  VCL_CLASS(TIndexDef, TCollectionItem)
+class TIndexDef : public TNamedItem {
+  VCL_CLASS(TIndexDef, TNamedItem)
 
   static TIndexDef* Create(TIndexDefs* owner = nullptr);
   static TIndexDef* Create(TIndexDefs* owner, const String& name, const String& fields,
                            TIndexOptions options);
 
-  const String& Name() const { return FName; }
-  void SetName(const String& value);
   // The fields of the order, joined by ";".
   const String& Fields() const { return FFields; }
   void SetFields(const String& value) { FFields = value; }
@@ -43,14 +40,12 @@ class TIndexDef : public TCollectionItem {
   const String& Source() const { return FSource; }
   void SetSource(const String& value) { FSource = value; }
 
-  String DisplayName() const override { return FName; }
   void Assign(TPersistent* source) override;
 
 protected:
   explicit TIndexDef(TIndexDefs* owner);
 
 private:
-  String FName;
   String FFields;
   String FDescFields;
   String FCaseInsFields;
@@ -59,12 +54,11 @@ private:
   String FSource;
 };
 
-class TIndexDefs : public TOwnedCollection {
-  VCL_CLASS(TIndexDefs, TOwnedCollection)
+class TIndexDefs : public TDefCollection {
+  VCL_CLASS(TIndexDefs, TDefCollection)
 
   static TIndexDefs* Create(TDataSet* dataSet) { return Construct(new TIndexDefs(dataSet)); }
 
-  TDataSet* DataSet() const { return FDataSet; }
   TIndexDef* Items(Integer index) const {
     return static_cast<TIndexDef*>(TCollection::Items(index));
   }
@@ -72,19 +66,16 @@ class TIndexDefs : public TOwnedCollection {
 
   TIndexDef* Add(const String& name, const String& fields, TIndexOptions options);
   TIndexDef* AddIndexDef() { return static_cast<TIndexDef*>(TCollection::Add()); }
-  // The position of the definition of that name (case ignored), or -1.
-  Integer IndexOf(const String& name) const;
   // The definition of that name; EDatabaseError "Index '%s' not found" when there is none.
-  TIndexDef* Find(const String& name) const;
+  TIndexDef* Find(const String& name) const {
+    return static_cast<TIndexDef*>(TDefCollection::Find(name));
+  }
   // The first definition whose fields begin with the given ";"-separated fields (case
   // ignored), the primary one first; nil when there is none.
   TIndexDef* GetIndexForFields(const String& fields, bool caseInsensitive) const;
 
 protected:
   explicit TIndexDefs(TDataSet* dataSet);
-
-private:
-  TDataSet* FDataSet;
 };
 
 } // namespace vcl

@@ -316,31 +316,20 @@ TParam* TParams::ParamByName(const String& name) const {
 }
 
 void TParams::GetParamList(TList* list, const String& paramNames) const {
-  Integer pos = 1;
-  while (pos <= Length(paramNames))
-    list->Add(ParamByName(ExtractFieldName(paramNames, pos)));
+  for (const String& name : SplitNames(paramNames))
+    list->Add(ParamByName(name));
 }
 
 Variant TParams::ParamValues(const String& paramNames) const {
-  if (Pos(u";", paramNames) == 0)
-    return ParamByName(paramNames)->Value();
-  Owned<TList> list(TList::Create());
-  GetParamList(list.get(), paramNames);
-  Variant result = VarArrayCreate({0, list->Count() - 1}, varVariant);
-  for (Integer i = 0; i < list->Count(); ++i)
-    VarArrayPut(result, static_cast<TParam*>(list->Items(i))->Value(), {i});
-  return result;
+  return GetNamedValues(
+      paramNames, [this](const String& name) { return ParamByName(name); },
+      [](TParam* param) { return param->Value(); });
 }
 
 void TParams::SetParamValues(const String& paramNames, const Variant& value) {
-  if (Pos(u";", paramNames) == 0) {
-    ParamByName(paramNames)->SetValue(value);
-    return;
-  }
-  Owned<TList> list(TList::Create());
-  GetParamList(list.get(), paramNames);
-  for (Integer i = 0; i < list->Count(); ++i)
-    static_cast<TParam*>(list->Items(i))->SetValue(VarArrayGet(value, {i}));
+  SetNamedValues(
+      paramNames, value, [this](const String& name) { return ParamByName(name); },
+      [](TParam* param, const Variant& v) { param->SetValue(v); });
 }
 
 void TParams::AssignValues(TParams* value) {

@@ -62,6 +62,12 @@ TEST(DataSetOpenTest, FieldDefinitionsOfAClosedDataSetComeFromAnInformationQuery
   EXPECT_TRUE(dataSet->Trace().empty()) << "definitions that are up to date are kept";
   dataSet->DataEvent(dePropertyChange, 0);
   EXPECT_FALSE(dataSet->FieldDefs()->Updated());
+  EXPECT_EQ(DatabaseErrorOf([&] { dataSet->FieldDefs()->Add(u"Id", ftInteger); }),
+            "Duplicate field name 'Id'");
+  EXPECT_EQ(DatabaseErrorOf([&] { dataSet->FieldDefs()->Items(1)->SetName(u"id"); }),
+            "Duplicate field name 'id'");
+  EXPECT_EQ(DatabaseErrorOf([&] { dataSet->FieldDefs()->Find(u"none"); }),
+            "Field 'none' not found");
 }
 
 TEST(DataSetOpenTest, CheckActiveAndCheckInactiveName) {
@@ -376,4 +382,36 @@ TEST(DataSetSearchTest, LookupFieldsTakeTheirValueFromTheLookupDataSet) {
   EXPECT_EQ(customer->LookupDataSet(), nullptr) << "a freed lookup dataset is forgotten";
   EXPECT_EQ(DatabaseErrorOf([&] { orders->Open(); }),
             "Lookup information for field 'CUSTOMER' is incomplete");
+}
+
+TEST(DataSetOpenTest, AnActiveDataSetReadFromAFormFileOpensWhenLoaded) {
+  auto dataSet = NumberedDataSet(2);
+  {
+    TComponentLoading loading;
+    loading.Read(dataSet.get(), [&] { SetPropValue(dataSet.get(), u"Tag", Int64(1)); });
+    dataSet->SetActive(false);
+    EXPECT_FALSE(dataSet->Active());
+  }
+  {
+    TComponentLoading loading;
+    loading.Read(dataSet.get(), [&] { dataSet->SetActive(true); });
+    EXPECT_FALSE(dataSet->Active()) << "only remembered while reading";
+    loading.Finish();
+  }
+  EXPECT_TRUE(dataSet->Active());
+  dataSet->Close();
+
+  // In the designer a failure to open is reported, not raised.
+  std::vector<TObject*> reported;
+  SetApplicationHandleException([&](TObject* sender) { reported.push_back(sender); });
+  dataSet->SetDesigning(true);
+  dataSet->FailOpen = true;
+  {
+    TComponentLoading loading;
+    loading.Read(dataSet.get(), [&] { dataSet->SetActive(true); });
+    loading.Finish();
+  }
+  SetApplicationHandleException(nullptr);
+  EXPECT_FALSE(dataSet->Active());
+  EXPECT_EQ(reported, (std::vector<TObject*>{dataSet.get()}));
 }

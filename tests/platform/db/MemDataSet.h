@@ -46,6 +46,8 @@ class TMemDataSet : public vcl::TDataSet {
   std::function<void(const std::string& step)> StepHook;
   // InternalOpen raises after opening its cursor.
   bool FailOpen = false;
+  // Replaces the base Translate when set.
+  std::function<vcl::Integer(const char* src, char* dest, bool toOem)> TranslateHook;
   bool ReadOnlyData = false;
   // The number of buffers allocated and not yet freed.
   vcl::Integer LiveBuffers() const { return FLiveBuffers; }
@@ -71,6 +73,9 @@ class TMemDataSet : public vcl::TDataSet {
                                 const vcl::TBookmark& bookmark2) override;
   bool BookmarkValid(const vcl::TBookmark& bookmark) override;
   bool IsSequenced() override { return !(Filtered() && OnFilterRecord()); }
+  vcl::Integer Translate(const char* src, char* dest, bool toOem) override {
+    return TranslateHook ? TranslateHook(src, dest, toOem) : TDataSet::Translate(src, dest, toOem);
+  }
   void SetRecNo(vcl::Integer value) override;
   void SetFiltered(bool value) override;
 
