@@ -82,6 +82,12 @@ bool TAsaSession::SetOption(const char16_t* Option, const char16_t* Value) {
   InternalNeedLibrary();
   AnsiString name = AnsiOf(Option);
   AnsiString value = AnsiOf(Value);
+  // The area counts the text and its terminator in 16 bits.
+  if (value.size() + 1 > 32767)
+    RaiseLastError(EAsaException::StaticClass(),
+                   Format(LoadResString(ORVASA_ERR_OPTION_TOO_LONG),
+                          {StrPas(Option), static_cast<Integer>(value.size())}),
+                   0);
   {
     const TTextArea area(alloc_sqlda, free_sqlda, value.data(),
                          static_cast<int16_t>(value.size() + 1));
@@ -110,8 +116,10 @@ bool TAsaSession::IsWorking() {
 bool TAsaSession::Stop() {
   if (!IsWorking())
     return true;
-  db_cancel_request(sqlcaptr);
-  return Check(nullptr, 0, 0, FWantExceptions);
+  // The area's status belongs to the running request, whose thread reads it and keeps the
+  // session's last error: the cancel answers through its result alone. It finds no request
+  // when that one ended in the meantime.
+  return db_cancel_request(sqlcaptr) != 0 || !IsWorking();
 }
 
 bool TAsaSession::LocateServers() {
@@ -167,6 +175,7 @@ bool TAsaSession::ControlDatabase(TAsaAreaTextProc* TAsaSession::*Entry, const S
                                   const char16_t* UtilityConnParams) {
   if (Connected())
     RaiseLastError(EAsaException::StaticClass(), LoadResString(ORV_ERR_SESS_CONNECTED), 0);
+  CheckConnectionSettings();
   InternalNeedLibrary();
   TAsaAreaTextProc* const proc = this->*Entry;
   AnsiString remote = StringToAnsi(RemoteParams);

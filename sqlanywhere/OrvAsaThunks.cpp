@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 namespace orv {
 
@@ -20,6 +21,10 @@ constexpr size_t PageHeaderOffset = 8;
 constexpr uint8_t PageHeader[] = {0x59, 0xE9};
 constexpr size_t PageHeaderOffset = 4;
 #endif
+// Guards the lists of every pool; held only while a slot is handed out or given back, or
+// pages are freed.
+std::mutex PoolsLock;
+
 constexpr size_t WordSize = sizeof(void*);
 // The slot's call instruction; the code word and the data word follow it.
 constexpr size_t SlotCallSize = 5;
@@ -81,6 +86,7 @@ vcl::Integer CallbackThunkOffset(const void* From, const void* To) {
 
 void* AcquireCallbackThunk(void*& FreeList, void*& PageList, const void* Stub, void* Data,
                            TCallbackHandler Code) {
+  const std::lock_guard lock(PoolsLock);
   if (!FreeList && !AddPage(FreeList, PageList, Stub))
     return nullptr;
   auto* slot = static_cast<uint8_t*>(FreeList);
@@ -93,11 +99,13 @@ void* AcquireCallbackThunk(void*& FreeList, void*& PageList, const void* Stub, v
 void ReleaseCallbackThunk(void*& FreeList, void* Slot) {
   if (!Slot)
     return;
+  const std::lock_guard lock(PoolsLock);
   StoreWord(static_cast<uint8_t*>(Slot) + SlotCodeWord, FreeList);
   FreeList = Slot;
 }
 
 void FreeCallbackThunkPages(void*& PageList) {
+  const std::lock_guard lock(PoolsLock);
   while (PageList) {
     void* page = PageList;
     PageList = LoadWord(static_cast<const uint8_t*>(page));

@@ -70,8 +70,7 @@ DBLIB_EXPORT unsigned DBLIB_CALL db_string_connect(Tsqlca* sqlca, char* text) {
 }
 
 DBLIB_EXPORT unsigned DBLIB_CALL db_string_disconnect(Tsqlca* sqlca, char* text) {
-  api::Disconnect(sqlca, text);
-  return Succeeded(sqlca);
+  return api::Disconnect(sqlca, text) ? Succeeded(sqlca) : 0;
 }
 
 DBLIB_EXPORT char* DBLIB_CALL sqlerror_message(Tsqlca* sqlca, char* buffer, int size) {
@@ -79,8 +78,7 @@ DBLIB_EXPORT char* DBLIB_CALL sqlerror_message(Tsqlca* sqlca, char* buffer, int 
 }
 
 DBLIB_EXPORT int DBLIB_CALL db_cancel_request(Tsqlca* sqlca) {
-  api::CancelRequest(sqlca);
-  return 1;
+  return static_cast<int>(api::CancelRequest(sqlca));
 }
 
 DBLIB_EXPORT unsigned DBLIB_CALL db_is_working(Tsqlca* sqlca) {
@@ -134,8 +132,7 @@ DBLIB_EXPORT unsigned DBLIB_CALL db_time_change(Tsqlca* sqlca) {
 
 #if DBLIB_VERSION >= 10
 DBLIB_EXPORT unsigned DBLIB_CALL db_change_nchar_charset(Tsqlca* sqlca, char* charset) {
-  api::ChangeNcharCharset(sqlca, charset);
-  return Succeeded(sqlca);
+  return api::ChangeNcharCharset(sqlca, charset) ? Succeeded(sqlca) : 0;
 }
 #endif
 
@@ -277,18 +274,19 @@ DBLIB_EXPORT void DBLIB_CALL dbpp_explain(DBPP_AREA(sqlca), char* cursor, unsign
   api::Explain(sqlca, cursor, area);
 }
 
-DBLIB_EXPORT void DBLIB_CALL dbpp_put_into(DBPP_AREA(sqlca), char*, Tsqlda*, Tsqlda*) {
-  api::NotSupported(sqlca, "inserting through a cursor");
+DBLIB_EXPORT void DBLIB_CALL dbpp_put_into(DBPP_AREA(sqlca), char* cursor, Tsqlda* input,
+                                           Tsqlda* output) {
+  api::PutInto(sqlca, cursor, input, output);
 }
 
-DBLIB_EXPORT void DBLIB_CALL dbpp_update(DBPP_AREA(sqlca), char*, Tsqlda*) {
-  api::NotSupported(sqlca, "updating through a cursor");
+DBLIB_EXPORT void DBLIB_CALL dbpp_update(DBPP_AREA(sqlca), char* cursor, Tsqlda* area) {
+  api::Update(sqlca, cursor, area);
 }
 
-DBLIB_EXPORT void DBLIB_CALL dbpp_delete(DBPP_AREA(sqlca), char*, void*, void*) {
-  api::NotSupported(sqlca, "deleting through a cursor");
+DBLIB_EXPORT void DBLIB_CALL dbpp_delete(DBPP_AREA(sqlca), char* cursor, void*, void*) {
+  api::Delete(sqlca, cursor);
 }
 
-DBLIB_EXPORT void DBLIB_CALL dbpp_resume(DBPP_AREA(sqlca), char*) {
-  api::NotSupported(sqlca, "further result sets of a procedure");
+DBLIB_EXPORT void DBLIB_CALL dbpp_resume(DBPP_AREA(sqlca), char* cursor) {
+  api::Resume(sqlca, cursor);
 }

@@ -203,8 +203,12 @@ std::string VariableText(const Tsqlvar& var) {
   case 452:
   case 456:
   case 460: {
+    // A length no buffer can have is refused, never read as empty text; a 460 length counts
+    // the terminator.
+    if (var.sqllen < ((var.sqltype & 0x3fe) == 460 ? 1 : 0))
+      throw SqlError(kBadArgument, "text of length " + std::to_string(var.sqllen));
     auto text = static_cast<const char*>(var.sqldata);
-    return std::string(text, strnlen(text, var.sqllen > 0 ? var.sqllen : 0));
+    return std::string(text, strnlen(text, static_cast<size_t>(var.sqllen)));
   }
   default:
     throw SqlError(kBadArgument, "an option value must be text or an integer");
@@ -350,16 +354,16 @@ void Connect(Tsqlca* sqlca, const char* text, int version) {
   });
 }
 
-void Disconnect(Tsqlca* sqlca, const char*) {
-  Guarded(sqlca, [&] {
+bool Disconnect(Tsqlca* sqlca, const char*) {
+  return Guarded(sqlca, [&] {
     auto area = Areas::Get(sqlca);
     auto connection = area->CurrentConnection();
     if (!connection)
       throw SqlError(kNotConnected);
+    if (connection->IsWorking())
+      RefuseBusy(*connection);
     if (connection->IsDropped())
       return ReportDropped(*area, connection);
-    if (connection->IsWorking())
-      throw SqlError(kBusyConnection);
     area->Detach(connection);
     EndConnection(connection);
     Finish(sqlca, kOk);
@@ -382,17 +386,10 @@ char* ErrorMessage(Tsqlca* sqlca, char* buffer, int size) {
   return buffer;
 }
 
-void CancelRequest(Tsqlca* sqlca) {
-  Guarded(sqlca, [&] {
-    auto area = Areas::Find(sqlca);
-    auto connection = area ? area->CurrentConnection() : nullptr;
-    if (!connection)
-      throw SqlError(kNotConnected);
-    // A running request owns the status; it ends with kCancelled itself.
-    if (connection->IsWorking())
-      return connection->Cancel();
-    Finish(sqlca, kOk);
-  });
+unsigned CancelRequest(Tsqlca* sqlca) {
+  auto area = sqlca ? Areas::Find(sqlca) : nullptr;
+  auto connection = area ? area->CurrentConnection() : nullptr;
+  return connection && connection->Cancel() ? 1 : 0;
 }
 
 unsigned IsWorking(Tsqlca* sqlca) {
@@ -507,8 +504,8 @@ void TimeChange(Tsqlca* sqlca) {
   });
 }
 
-void ChangeNcharCharset(Tsqlca* sqlca, const char* charset) {
-  OnConnection(sqlca, [&](Connection& connection) -> int64_t {
+bool ChangeNcharCharset(Tsqlca* sqlca, const char* charset) {
+  return OnConnection(sqlca, [&](Connection& connection) -> int64_t {
     std::string name = Text(charset);
     if (!EqualNoCase(name, "UTF-8") && !EqualNoCase(name, "UTF8"))
       throw SqlError(kBadCharset, name);

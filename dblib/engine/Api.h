@@ -2,7 +2,8 @@
 // The session-side entry points of the client library, in the form every build shares; the
 // builds' exports adapt their argument lists to these. version is the calling build's
 // library version. Every call that takes an area writes its status there afresh, except
-// the two that another thread may make while a request runs (IsWorking, CancelRequest).
+// the two that another thread may make while a request runs (IsWorking, CancelRequest) and
+// a call refused because a request of another thread runs on the area's connection.
 #include "dblib/client/SqlRecords.h"
 
 namespace dblib::api {
@@ -15,9 +16,12 @@ void StartDatabase(Tsqlca* sqlca, const char* text);
 void StopDatabase(Tsqlca* sqlca, const char* text);
 void RegisterCallback(Tsqlca* sqlca, int number, AnyCallback callback);
 void Connect(Tsqlca* sqlca, const char* text, int version);
-void Disconnect(Tsqlca* sqlca, const char* text);
+// False when refused, with nothing written, for a request of another thread on the area.
+bool Disconnect(Tsqlca* sqlca, const char* text);
 char* ErrorMessage(Tsqlca* sqlca, char* buffer, int size);
-void CancelRequest(Tsqlca* sqlca);
+// Asks the request running on the area's connection to end with kCancelled: 1 when one ran,
+// else 0. Writes nothing into the area, whose status the running request owns.
+unsigned CancelRequest(Tsqlca* sqlca);
 unsigned IsWorking(Tsqlca* sqlca);
 unsigned ConnectionInfo(Tsqlca* sqlca, int code, Tsqlda* area, int version);
 void GetProperty(Tsqlca* sqlca, int code, char* buffer, int size, int version);
@@ -26,7 +30,7 @@ unsigned NeedsQuotes(Tsqlca* sqlca, const char* identifier);
 void PingServer(Tsqlca* sqlca, const char* text);
 void FindEngine(Tsqlca* sqlca, const char* name);
 void TimeChange(Tsqlca* sqlca);
-void ChangeNcharCharset(Tsqlca* sqlca, const char* charset);
+bool ChangeNcharCharset(Tsqlca* sqlca, const char* charset); // as Disconnect
 void Commit(Tsqlca* sqlca);
 void Rollback(Tsqlca* sqlca);
 void GetOption(Tsqlca* sqlca, const char* name, Tsqlda* area);

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace dblib {
 
@@ -61,10 +63,15 @@ public:
   bool TryBegin(RequestEvents* events);
   void End();
   bool IsWorking() const { return FBusy; }
+  // A request runs that this thread began (the caller is one of its callbacks).
+  bool WorksOnThisThread() const { return FBusy && FOwner.load() == std::this_thread::get_id(); }
   RequestEvents* Events() const { return FEvents; }
-  // Asks the running request, if any, to end with kCancelled.
-  void Cancel();
+  // Asks the running request, if any, to end with kCancelled; false when none runs.
+  bool Cancel();
   bool CancelRequested() const { return FCancel; }
+  // For work of the engine's own between statements: the wait callback when it is due, and
+  // SqlError(kCancelled) once the request is cancelled or the connection dropped.
+  void CheckInterrupt();
   // The engine ends the connection: the running request stops, the handle is closed as soon
   // as no request holds it, and the owner learns of it at its next call.
   void Drop();
@@ -80,6 +87,9 @@ public:
   // Begins a read transaction whose snapshot serves until commit or rollback (a cursor opened
   // at isolation level 2 or 3).
   void BeginReadSnapshot();
+  // Holds the database's write lock until commit or rollback (a row lock, a positioned
+  // statement), also when a read transaction is open already; waits at most blocking_timeout.
+  void LockForWrite();
   void Commit();
   void Rollback();
   // Stores (or, for an empty value, resets) an option for this connection, and with
@@ -103,7 +113,10 @@ private:
   bool FNcharUtf8 = false;
   sqlite3* FDb = nullptr;
   HandleGuard FGuard;
+  // Guards the start and end of a request against a cancel meant for the one before.
+  std::mutex FRequestMutex;
   std::atomic<bool> FBusy{false};
+  std::atomic<std::thread::id> FOwner{};
   std::atomic<bool> FCancel{false};
   std::atomic<bool> FDropped{false};
   RequestEvents* FEvents = nullptr;

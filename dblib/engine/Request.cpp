@@ -20,6 +20,12 @@ void Finish(Area& area, int32_t code, const std::string& detail, int64_t rows) {
   area.RememberStatus(code, detail);
 }
 
+void RefuseBusy(const Connection& connection) {
+  if (connection.WorksOnThisThread())
+    throw SqlError(kBusyConnection);
+  throw AreaInUse();
+}
+
 void Notify(const Area& area, int number) {
   if (auto callback = reinterpret_cast<NotifyCallback>(area.Callback(number)))
     callback(area.Sqlca());

@@ -43,18 +43,34 @@ Outcome Capture(Body body) {
   return outcome;
 }
 
+// Thrown by a call that finds the area's status owned by a request of another thread.
+struct AreaInUse {};
+
+// Refuses a call on a connection that runs a request: on the request's own thread (a call
+// from one of its callbacks) with kBusyConnection; from another thread with AreaInUse, since
+// the area's status belongs to that request and its thread.
+[[noreturn]] void RefuseBusy(const Connection& connection);
+
 // Runs an entry point's body, which writes its own status on success; a failure becomes the
-// area's status. Nothing happens without an area.
+// area's status. False, with nothing written, without an area or when the body met AreaInUse.
 template <class Body>
-void Guarded(Tsqlca* sqlca, Body body) {
+bool Guarded(Tsqlca* sqlca, Body body) {
   if (!sqlca)
-    return;
+    return false;
+  bool inUse = false;
   Outcome outcome = Capture([&]() -> int64_t {
-    body();
+    try {
+      body();
+    } catch (const AreaInUse&) {
+      inUse = true;
+    }
     return 0;
   });
+  if (inUse)
+    return false;
   if (outcome.code != kOk)
     Finish(sqlca, outcome.code, outcome.detail);
+  return true;
 }
 
 void Notify(const Area& area, int number);
@@ -81,21 +97,23 @@ void EndConnection(const std::shared_ptr<Connection>& connection);
 void ReportDropped(Area& area, const std::shared_ptr<Connection>& connection);
 
 // A request on the area's connection. The body takes the connection and returns the rows
-// for sqlerrd[2].
+// for sqlerrd[2]. As Guarded, false when refused for a request of another thread.
 template <class Body>
-void OnConnection(Tsqlca* sqlca, Body body) {
-  Guarded(sqlca, [&] {
+bool OnConnection(Tsqlca* sqlca, Body body) {
+  return Guarded(sqlca, [&] {
     auto area = Areas::Get(sqlca);
     auto connection = area->CurrentConnection();
     if (!connection)
       throw SqlError(kNotConnected);
-    if (connection->IsDropped())
-      return ReportDropped(*area, connection);
     AreaEvents events(*area);
     if (!connection->TryBegin(&events))
-      throw SqlError(kBusyConnection);
-    // A cleared status while the request runs: callbacks and another thread's check read no
-    // trace of the previous call.
+      RefuseBusy(*connection);
+    if (connection->IsDropped()) {
+      connection->End();
+      return ReportDropped(*area, connection);
+    }
+    // A cleared status while the request runs: its callbacks read no trace of the previous
+    // call.
     WriteStatus(sqlca, kOk);
     Notify(*area, kCallbackStart);
     Outcome outcome = Capture([&] { return body(*connection); });

@@ -95,21 +95,44 @@ TEST_F(RequestTest, CancelFromAnotherThreadEndsTheRequest) {
   int32_t code = 1;
   std::thread worker([&] { code = A.Exec(kLongInsert); });
   auto isWorking = FLib.Get<unsigned (*)(Tsqlca*)>("db_is_working");
+  auto cancel = FLib.Get<int (*)(Tsqlca*)>("db_cancel_request");
+  auto disconnect = FLib.Get<unsigned (*)(Tsqlca*, char*)>("db_string_disconnect");
   while ((isWorking(A.Ca()) & 0xffff) == 0)
     std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(250ms);
+  // Other calls from another thread are refused at once and leave the area, whose status
+  // belongs to the running request, alone.
   FLib.Execute(A.Ca(), "create table other(a int)");
-  int32_t busy = A.Code();
-  FLib.Get<int (*)(Tsqlca*)>("db_cancel_request")(A.Ca());
+  EXPECT_EQ(disconnect(A.Ca(), nullptr), 0u);
+  EXPECT_EQ(isWorking(A.Ca()) & 0xffff, 1u) << "refused without waiting for the request";
+  EXPECT_EQ(cancel(A.Ca()), 1);
   worker.join();
-  EXPECT_EQ(busy, dblib::kBusyConnection) << "a second request on a busy connection fails at once";
   EXPECT_EQ(code, -299);
   EXPECT_EQ(A.State(), "57014");
   EXPECT_EQ(isWorking(A.Ca()) & 0xffff, 0u);
   EXPECT_GE(Snapshot(A).waits, 2) << "waits every 100 ms";
   EXPECT_EQ(A.Eval("(select count(*) from big)"), "0");
-  FLib.Get<int (*)(Tsqlca*)>("db_cancel_request")(A.Ca());
-  EXPECT_EQ(A.Code(), 0) << "cancel on an idle connection";
+  EXPECT_EQ(A.Exec("select count(*) from other"), dblib::kTableNotFound)
+      << "the refused request did not run, and the connection stayed";
+  EXPECT_EQ(cancel(A.Ca()), 0) << "no request runs";
+  EXPECT_EQ(A.Code(), dblib::kTableNotFound) << "the cancel leaves the area as it was";
+}
+
+const Library* gReentrantLibrary = nullptr;
+int32_t gReentrantCode = 0;
+
+void RequestFromMessage(Tsqlca* ca, unsigned, int32_t, unsigned, const char*) {
+  gReentrantLibrary->Execute(ca, "create table inner_table(a int)");
+  gReentrantCode = ca->sqlcode;
+}
+
+TEST_F(RequestTest, ARequestFromACallbackOfTheRunningOneFails) {
+  gReentrantLibrary = &FLib;
+  gReentrantCode = 0;
+  FLib.Register(A.Ca(), 7, reinterpret_cast<dblib::AnyCallback>(RequestFromMessage));
+  EXPECT_EQ(A.Exec("message 'hello' to client"), 0) << "the running request keeps its status";
+  EXPECT_EQ(gReentrantCode, dblib::kBusyConnection);
+  EXPECT_EQ(A.Exec("select count(*) from inner_table"), dblib::kTableNotFound);
 }
 
 TEST_F(RequestTest, CancelFromTheWaitCallback) {

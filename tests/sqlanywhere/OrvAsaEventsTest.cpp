@@ -2,7 +2,10 @@
 // debug text, server location, and handlers that raise.
 #include "AsaTestSupport.h"
 
+#include <atomic>
 #include <cstring>
+#include <latch>
+#include <thread>
 
 using namespace vcl;
 using namespace orv;
@@ -46,6 +49,44 @@ TEST_F(OrvAsaEvents, EachSessionHearsItsOwnEngineEvents) {
   const std::vector<TObject*> order = {first.get(), second.get(), first.get(), second.get()};
   EXPECT_EQ(starts, order);
   EXPECT_EQ(finishes, order);
+}
+
+TEST_F(OrvAsaEvents, SessionsOnSeveralThreadsHearTheirOwnEvents) {
+  constexpr int kThreads = 12;
+  constexpr int kRounds = 30;
+  std::atomic<int> failures{0};
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int round = 0; round < kRounds; ++round) {
+        Owned<TTestSession> session = DatabaseSession(t % 2 ? u"dblib17.dll" : u"dblib9.dll");
+        std::vector<String> heard;
+        int starts = 0, finishes = 0, debugLines = 0;
+        session->SetOnServerMessage(
+            [&](TObject* sender, TServerMessageType, Integer, const String& text) {
+              failures += sender != session.get();
+              heard.push_back(text);
+            });
+        session->SetOnServerStart([&](TObject*) { ++starts; });
+        session->SetOnServerFinish([&](TObject*) { ++finishes; });
+        session->SetOnServerWait([](TObject*, bool&) {});
+        session->SetOnConnectionDropped([](TObject*) {});
+        session->SetOnDebugMessage([&](TObject*, const String&) { ++debugLines; });
+        session->Open();
+        const String text =
+            Utf8ToString("thread " + std::to_string(t) + " round " + std::to_string(round));
+        failures += session->Exec("message '" + Utf8(text) + "' to client") != 0;
+        failures += session->Exec("select 1") != 0;
+        failures += heard != std::vector<String>{text};
+        failures += starts < 2 || starts != finishes || debugLines == 0;
+        session->Close();
+      }
+    });
+  for (auto& thread : threads)
+    thread.join();
+  EXPECT_EQ(failures, 0);
 }
 
 TEST_F(OrvAsaEvents, AWaitHandlerCancelsTheRunningRequest) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <latch>
+#include <thread>
 #include <vector>
 
 using namespace orv;
@@ -75,6 +78,51 @@ TEST(OrvAsaThunks, OffsetIsThatOfAFiveByteInstruction) {
   char bytes[64] = {};
   EXPECT_EQ(CallbackThunkOffset(bytes, bytes + 40), 35);
   EXPECT_EQ(CallbackThunkOffset(bytes + 40, bytes), -45);
+}
+
+// Each handler call reports the data word it was bound to.
+thread_local void* tReached = nullptr;
+void Reach(void* data, void*) {
+  tReached = data;
+}
+
+TEST(OrvAsaThunks, ThreadsAcquireAndReleaseFromOnePool) {
+  constexpr int kThreads = 12;
+  constexpr int kRounds = 300;
+  // Enough slots per thread that the threads together need several pages.
+  constexpr size_t kHeld = CallbackThunkSlotsPerPage / 4;
+  Pool pool;
+  std::atomic<int> wrong{0};
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      std::vector<int> marks(kHeld);
+      std::vector<void*> slots(kHeld);
+      start.arrive_and_wait();
+      for (int round = 0; round < kRounds; ++round) {
+        for (size_t i = 0; i < kHeld; ++i)
+          slots[i] = pool.Acquire(&marks[i], Reach, Stub(NotifyCallbackStub));
+        // A slot handed to two threads at once reaches the other thread's data.
+        for (size_t i = 0; i < kHeld; ++i) {
+          tReached = nullptr;
+          reinterpret_cast<dblib::NotifyCallback>(slots[i])(nullptr);
+          wrong += tReached != &marks[i];
+        }
+        for (void* slot : slots)
+          ReleaseCallbackThunk(pool.FreeList, slot);
+      }
+    });
+  for (auto& thread : threads)
+    thread.join();
+  EXPECT_EQ(wrong, 0);
+  size_t free = 0;
+  for (const void* slot = pool.FreeList; slot; ++free)
+    std::memcpy(&slot, static_cast<const uint8_t*>(slot) + 5, sizeof slot);
+  size_t pages = 0;
+  for (const void* page = pool.PageList; page; ++pages)
+    std::memcpy(&page, page, sizeof page);
+  EXPECT_EQ(free, pages * CallbackThunkSlotsPerPage) << "every slot is back in the free list";
 }
 
 // What a handler received: its data word and a copy of the record.
