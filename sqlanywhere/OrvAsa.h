@@ -591,6 +591,14 @@ class TAsaSQL : public TOrvaneSQL {
   // Whether the stream's column of the current row was cut in the row buffer (or is always
   // read through its stream).
   bool IsBlobTruncated(TOrvaneBlobStream* Blob);
+  // Positioned operations on the row the server cursor stands on. Modify sends the changed
+  // columns, Append inserts the current row and takes back the row as stored, Delete deletes,
+  // Lock locks the row until the transaction ends. Long values travel through connection
+  // variables named after the column's number, dropped whatever happens.
+  bool Lock();
+  bool Modify() override;
+  bool Append() override;
+  bool Delete() override;
 
   // Published settings; a change takes effect at the next open.
   TAsaCursorType CursorType() const { return FCursorType; }
@@ -736,6 +744,20 @@ private:
   [[noreturn]] void RaiseNotOpened();
   void CheckOpened();
   bool RunLocal(const vcl::AnsiString& Text, const vcl::Variant& Values, bool Raise);
+  // Fills a positioned statement's entry of a long column from its stream through a connection
+  // variable named in Names; false when the variable could not be made.
+  bool BindLongColumn(vcl::Integer Column, Tsqlvar& Var, std::vector<vcl::AnsiString>& Names,
+                      vcl::TStrings* BlobVars);
+  // The closed-cursor check, then the read-only check.
+  void CheckModifiable();
+  // Modify (Insert false) and Append: the area of the columns, long values in connection
+  // variables, the call and its clean-up.
+  bool SendPositioned(bool Insert);
+  // Drops the connection variables; the session's last error stays the one before.
+  void DropKeepingError(vcl::TStrings* BlobVars);
+  // The end of a positioned statement: the auto-commit, the statement's saved status, then the
+  // status the clean-up left.
+  bool EndPositioned();
 
   friend class TAsaBlobStream;
 };

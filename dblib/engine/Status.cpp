@@ -69,6 +69,14 @@ constexpr StatusEntry kStatusTable[] = {
     {kNotEnoughHostVariables, "07001", "The descriptor area holds too few host variables: %1"},
     {kProcedureNotFound, "42X08", "The procedure does not exist: %1"},
     {kWrongType, "22X01", "The value does not have the type of the column: %1"},
+    {kDivisionByZero, "22012", "Division by zero"},
+    {kWrongArgumentCount, "42X11", "The procedure is called with arguments it does not take: %1"},
+    {kNestingTooDeep, "54001", "Procedure calls nest too deeply: %1"},
+    {kTooManyRows, "21000", "The query returns more than one row: %1"},
+    {kReadOnlyCursor, "42X09", "The cursor was opened read-only: %1"},
+    {kNotUpdatable, "42X10", "This cannot be changed through the cursor: %1"},
+    {kRowChanged, "40X01", "Another connection changed the row since it was fetched: %1"},
+    {kRowDeleted, "24X03", "The row the cursor stands on was deleted: %1"},
 };
 
 } // namespace

@@ -72,6 +72,14 @@ enum StatusCode : int32_t {
   kNotEnoughHostVariables = -1083,
   kProcedureNotFound = -1084,
   kWrongType = -1085,
+  kDivisionByZero = -1086,
+  kNestingTooDeep = -1087,
+  kTooManyRows = -1088,
+  kWrongArgumentCount = -1089,
+  kReadOnlyCursor = -1090,
+  kNotUpdatable = -1091,
+  kRowChanged = -1092,
+  kRowDeleted = -1093,
 };
 
 struct StatusEntry {
