@@ -123,6 +123,12 @@ private:
 
   uint8_t PeekByte();
   void Fill();
+  template <class T>
+  T ReadRaw() {
+    T value;
+    Read(&value, sizeof value);
+    return value;
+  }
   std::string ReadBytes(Integer count);
   void SkipBytes(Integer count);
   Integer ReadLength();
@@ -207,6 +213,12 @@ protected:
   explicit TWriter(TStream* stream) : FStream(stream) {}
 
 private:
+  // The value type and the value's bytes.
+  template <class T>
+  void WriteTyped(TValueType type, T value) {
+    WriteValue(type);
+    Write(&value, sizeof value);
+  }
   void WriteComponent(TComponent* component, TComponent* ancestor);
   void WriteProperty(TPersistent* instance, const TPropInfo& prop);
   void WriteObjectProperty(TPersistent* instance, const TPropInfo& prop,

@@ -284,8 +284,7 @@ void TReader::SkipBytes(Integer count) {
 }
 
 Integer TReader::ReadLength() {
-  Integer length;
-  Read(&length, 4);
+  auto length = ReadRaw<Integer>();
   if (length < 0)
     InvalidFormat();
   return length;
@@ -309,8 +308,7 @@ void TReader::ReadPrefix(TFilerFlags& flags, Integer& childPos) {
   childPos = 0;
   if ((PeekByte() & 0xF0) != 0xF0)
     return;
-  uint8_t prefix;
-  Read(&prefix, 1);
+  auto prefix = ReadRaw<uint8_t>();
   flags = TFilerFlags::FromBits(prefix & 0x0F);
   if (flags.Raw() != (prefix & 0x0F))
     InvalidFormat();
@@ -319,8 +317,7 @@ void TReader::ReadPrefix(TFilerFlags& flags, Integer& childPos) {
 }
 
 TValueType TReader::ReadValue() {
-  uint8_t type;
-  Read(&type, 1);
+  auto type = ReadRaw<uint8_t>();
   if (type > vaDouble)
     InvalidFormat();
   return static_cast<TValueType>(type);
@@ -340,26 +337,14 @@ void TReader::CheckValue(TValueType type) {
 
 Int64 TReader::ReadIntValue(TValueType type) {
   switch (type) {
-  case vaInt8: {
-    int8_t v;
-    Read(&v, 1);
-    return v;
-  }
-  case vaInt16: {
-    int16_t v;
-    Read(&v, 2);
-    return v;
-  }
-  case vaInt32: {
-    int32_t v;
-    Read(&v, 4);
-    return v;
-  }
-  case vaInt64: {
-    int64_t v;
-    Read(&v, 8);
-    return v;
-  }
+  case vaInt8:
+    return ReadRaw<int8_t>();
+  case vaInt16:
+    return ReadRaw<int16_t>();
+  case vaInt32:
+    return ReadRaw<int32_t>();
+  case vaInt64:
+    return ReadRaw<int64_t>();
   default:
     InvalidValue();
   }
@@ -373,16 +358,10 @@ double TReader::ReadFloatValue(TValueType type) {
     return filer::ExtendedToDouble(bytes);
   }
   case vaDouble:
-  case vaDate: {
-    double v;
-    Read(&v, 8);
-    return v;
-  }
-  case vaSingle: {
-    float v;
-    Read(&v, 4);
-    return v;
-  }
+  case vaDate:
+    return ReadRaw<double>();
+  case vaSingle:
+    return ReadRaw<float>();
   case vaCurrency:
     return static_cast<double>(ReadIntValue(vaInt64)) / 10000.0;
   default:
@@ -394,9 +373,7 @@ String TReader::ReadStringValue(TValueType type) {
   switch (type) {
   case vaString:
   case vaIdent: {
-    uint8_t length;
-    Read(&length, 1);
-    return AnsiToString(ReadBytes(length));
+    return AnsiToString(ReadBytes(ReadRaw<uint8_t>()));
   }
   case vaLString:
     return AnsiToString(ReadBytes(ReadLength()));
@@ -509,12 +486,9 @@ void TReader::SkipValue() {
     SkipBytes(8);
     break;
   case vaString:
-  case vaIdent: {
-    uint8_t length;
-    Read(&length, 1);
-    SkipBytes(length);
+  case vaIdent:
+    SkipBytes(ReadRaw<uint8_t>());
     break;
-  }
   case vaLString:
   case vaUTF8String:
   case vaBinary:

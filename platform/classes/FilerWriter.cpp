@@ -117,22 +117,14 @@ void TWriter::WriteValue(TValueType type) {
 }
 
 void TWriter::WriteInteger(Int64 value) {
-  if (std::in_range<int8_t>(value)) {
-    auto v = static_cast<int8_t>(value);
-    WriteValue(vaInt8);
-    Write(&v, 1);
-  } else if (std::in_range<int16_t>(value)) {
-    auto v = static_cast<int16_t>(value);
-    WriteValue(vaInt16);
-    Write(&v, 2);
-  } else if (std::in_range<int32_t>(value)) {
-    auto v = static_cast<int32_t>(value);
-    WriteValue(vaInt32);
-    Write(&v, 4);
-  } else {
-    WriteValue(vaInt64);
-    Write(&value, 8);
-  }
+  if (std::in_range<int8_t>(value))
+    WriteTyped(vaInt8, static_cast<int8_t>(value));
+  else if (std::in_range<int16_t>(value))
+    WriteTyped(vaInt16, static_cast<int16_t>(value));
+  else if (std::in_range<int32_t>(value))
+    WriteTyped(vaInt32, static_cast<int32_t>(value));
+  else
+    WriteTyped(vaInt64, value);
 }
 
 void TWriter::WriteFloat(double value) {
@@ -143,23 +135,19 @@ void TWriter::WriteFloat(double value) {
 }
 
 void TWriter::WriteDouble(double value) {
-  WriteValue(vaDouble);
-  Write(&value, 8);
+  WriteTyped(vaDouble, value);
 }
 
 void TWriter::WriteSingle(float value) {
-  WriteValue(vaSingle);
-  Write(&value, 4);
+  WriteTyped(vaSingle, value);
 }
 
 void TWriter::WriteCurrency(Int64 raw) {
-  WriteValue(vaCurrency);
-  Write(&raw, 8);
+  WriteTyped(vaCurrency, raw);
 }
 
 void TWriter::WriteDate(double value) {
-  WriteValue(vaDate);
-  Write(&value, 8);
+  WriteTyped(vaDate, value);
 }
 
 void TWriter::WriteString(const String& value) {

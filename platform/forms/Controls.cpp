@@ -1,6 +1,6 @@
 #include "platform/forms/Controls.h"
 
-#include "platform/rtl/Format.h"
+#include "platform/classes/Lists.h"
 
 #include <algorithm>
 #include <utility>
@@ -78,15 +78,11 @@ void TWinControl::Destroy() {
 }
 
 TControl* TWinControl::Controls(Integer index) const {
-  if (index < 0 || index >= ControlCount())
-    throw EListError(Format(u"List index out of bounds (%d)", {index}));
-  return FControls[static_cast<size_t>(index)];
+  return ListItem(FControls, index);
 }
 
 TWinControl* TWinControl::TabControls(Integer index) const {
-  if (index < 0 || index >= TabControlCount())
-    throw EListError(Format(u"List index out of bounds (%d)", {index}));
-  return FTabList[static_cast<size_t>(index)];
+  return ListItem(FTabList, index);
 }
 
 void TWinControl::InsertControl(TControl* control) {

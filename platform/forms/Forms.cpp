@@ -1,5 +1,6 @@
 #include "platform/forms/Forms.h"
 
+#include "platform/classes/Lists.h"
 #include "platform/rtl/Format.h"
 
 #include <algorithm>
@@ -380,15 +381,11 @@ void TScreen::Destroy() {
 }
 
 TCustomForm* TScreen::Forms(Integer index) const {
-  if (index < 0 || index >= FormCount())
-    throw EListError(Format(u"List index out of bounds (%d)", {index}));
-  return FForms[static_cast<size_t>(index)];
+  return ListItem(FForms, index);
 }
 
 TDataModule* TScreen::DataModules(Integer index) const {
-  if (index < 0 || index >= DataModuleCount())
-    throw EListError(Format(u"List index out of bounds (%d)", {index}));
-  return FDataModules[static_cast<size_t>(index)];
+  return ListItem(FDataModules, index);
 }
 
 TComponent* TScreen::FindGlobalComponent(const String& name) const {
