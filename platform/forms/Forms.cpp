@@ -165,6 +165,14 @@ void TCustomForm::Destroy() {
   inherited::Destroy();
 }
 
+void TCustomForm::Loaded() {
+  inherited::Loaded();
+  if (FVisible && !FFormState.Contains(fsCreating)) {
+    FVisible = false;
+    Show();
+  }
+}
+
 void TCustomForm::DoCreate() {
   FireHandled(FOnCreate, this);
 }

@@ -117,6 +117,8 @@ protected:
   TCustomForm(TComponent* owner, Integer dummy);
   ~TCustomForm() override;
 
+  // A form read after it was made shows when Visible was read true.
+  void Loaded() override;
   virtual void DoCreate();
   virtual void DoDestroy();
   virtual void DoShow();

@@ -516,6 +516,20 @@ TEST_F(FormsTest, FormsWithoutResourceAndBuiltInCode) {
   ASSERT_TRUE(Is<TForm>(copy.get()));
   EXPECT_EQ(TextOf(copy.get()), text);
   EXPECT_EQ(As<TTestEdit>(copy->FindComponent(u"Edit"))->Parent(), copy->FindComponent(u"Panel"));
+  EXPECT_FALSE(As<TForm>(copy.get())->Visible());
+
+  // Visible read into a form that exists shows it, at its position.
+  Owned<TMemoryStream> visible(TMemoryStream::Create());
+  Owned<TMemoryStream> source(TMemoryStream::Create());
+  std::string visibleText = "object Shown: TForm\n  Visible = True\n  ClientWidth = 100\n"
+                            "  Position = poScreenCenter\nend\n";
+  source->WriteBuffer(visibleText.data(), static_cast<Integer>(visibleText.size()));
+  source->SetPosition(0);
+  ObjectTextToBinary(source.get(), visible.get());
+  visible->SetPosition(0);
+  Owned<TComponent> shown(visible->ReadComponent(nullptr));
+  EXPECT_TRUE(As<TForm>(shown.get())->Visible());
+  EXPECT_EQ(As<TForm>(shown.get())->Left(), (1024 - 106) / 2);
 }
 
 TEST_F(FormsTest, DataModulesHoldComponentsThatReferToEachOther) {
