@@ -179,8 +179,11 @@ void GlobalFixupReferences() {
     try {
       SetReference(fixup, found);
     } catch (...) {
-      if (TExceptionHook hook = ApplicationHandleException())
-        hook(fixup.Root);
+      try {
+        if (TExceptionHook hook = ApplicationHandleException())
+          hook(fixup.Root);
+      } catch (...) {
+      }
     }
   });
 }
