@@ -1,7 +1,8 @@
 // Positioned statements: update of the named entries, insert with defaults and the stored row
 // written back, delete, the row lock against other writers, rows changed or deleted elsewhere
-// since their fetch, columns that cannot change, long values through connection variables, and
-// every kind of cursor that can change rows.
+// since their fetch, columns that cannot change, long values through connection variables,
+// every kind of cursor that can change rows, and the value rules of plain writes kept by
+// positioned ones.
 #include "Cursors.h"
 
 #include <chrono>

@@ -1,6 +1,7 @@
 // Positioned operations of the cursor: what Modify and Append send, long columns through
 // connection variables of generated names, the row written back by an insert, the order of the
-// usage checks, the lock, and failures that raise only after the clean-up.
+// usage checks, the lock, failures that raise only after the clean-up, and numeric and unsigned
+// bigint columns in their stored forms.
 #include "AsaCursorSupport.h"
 #include "dblib/engine/Status.h"
 
