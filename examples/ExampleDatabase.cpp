@@ -4,15 +4,13 @@
 
 #include <unistd.h>
 
+#include <iostream>
 #include <random>
 #include <stdexcept>
 
 using namespace orv;
 using vcl::String;
 
-namespace {
-
-// A password of 24 letters and digits from the system's random source.
 String NewPassword() {
   static constexpr std::string_view characters =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -23,6 +21,8 @@ String NewPassword() {
     password += characters[pick(source)];
   return vcl::Utf8ToString(password);
 }
+
+namespace {
 
 // An SQL string literal: the text in single quotes, each quote in it doubled.
 String Quoted(const String& text) {
@@ -43,6 +43,16 @@ std::filesystem::path NewFolder() {
 
 std::string Utf8(const String& text) {
   return vcl::StringToUtf8(text);
+}
+
+int RunExample(const char* name, const std::function<int(ExampleDatabase&)>& body) {
+  try {
+    ExampleDatabase database;
+    return body(database);
+  } catch (const std::exception& e) {
+    std::cerr << name << ": " << e.what() << "\n";
+    return 1;
+  }
 }
 
 ExampleDatabase::ExampleDatabase()
@@ -91,6 +101,13 @@ ExampleDatabase::~ExampleDatabase() {
   }
   std::error_code ignored;
   std::filesystem::remove_all(FFolder, ignored);
+}
+
+vcl::Owned<TAsaSQL> ExampleDatabase::NewStatement() {
+  vcl::Owned<TAsaSQL> sql(TAsaSQL::Create(nullptr));
+  sql->SetSession(FSession.get());
+  sql->SetWantExceptions(true);
+  return sql;
 }
 
 vcl::Owned<TAsaSession> ExampleDatabase::Connect() {

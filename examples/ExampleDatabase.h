@@ -7,6 +7,7 @@
 #include "sqlanywhere/OrvAsa.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class ExampleDatabase {
@@ -20,6 +21,8 @@ public:
   orv::TAsaSession& Session() { return *FSession; }
   // A further connection to the same database, through the running engine.
   vcl::Owned<orv::TAsaSession> Connect();
+  // A statement object on the session that raises the driver's exception on failure.
+  vcl::Owned<orv::TAsaSQL> NewStatement();
 
 private:
   std::filesystem::path FFolder;
@@ -29,5 +32,11 @@ private:
   vcl::Owned<orv::TAsaSession> FSession;
 };
 
+// Runs an example on a database of its own: the body's result is the program's exit code; an
+// exception ends it with its message on the console and exit code 1.
+int RunExample(const char* name, const std::function<int(ExampleDatabase&)>& body);
+
+// A password of 24 letters and digits from the system's random source.
+vcl::String NewPassword();
 // Text for the console.
 std::string Utf8(const vcl::String& text);

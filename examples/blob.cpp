@@ -9,11 +9,8 @@
 using namespace orv;
 
 int main() {
-  try {
-    ExampleDatabase database;
-    vcl::Owned<TAsaSQL> sql(TAsaSQL::Create(nullptr));
-    sql->SetSession(&database.Session());
-    sql->SetWantExceptions(true);
+  return RunExample("blob", [](ExampleDatabase& database) {
+    vcl::Owned<TAsaSQL> sql = database.NewStatement();
     sql->Execute(u"create table files(id int primary key, name varchar(40), data long binary)", {});
 
     // guide: blob-write
@@ -55,8 +52,5 @@ int main() {
     const vcl::Integer length = sql->GetFieldValue(0).AsInteger();
     std::cout << "after the update: " << length << " bytes\n";
     return length == 70000 ? 0 : 1;
-  } catch (const vcl::Exception& e) {
-    std::cerr << "blob: " << Utf8(e.Message()) << "\n";
-    return 1;
-  }
+  });
 }

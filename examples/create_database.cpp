@@ -7,8 +7,7 @@
 using namespace orv;
 
 int main() {
-  try {
-    ExampleDatabase database;
+  return RunExample("create_database", [](ExampleDatabase& database) {
     TAsaSession& session = database.Session();
 
     // guide: create-table
@@ -34,8 +33,5 @@ int main() {
     sql->OpenRead(u"select count(*) from notes", {});
     std::cout << "table notes created, " << sql->GetFieldValue(0).AsInteger() << " rows\n";
     return 0;
-  } catch (const vcl::Exception& e) {
-    std::cerr << "create_database: " << Utf8(e.Message()) << "\n";
-    return 1;
-  }
+  });
 }

@@ -7,12 +7,9 @@
 using namespace orv;
 
 int main() {
-  try {
-    ExampleDatabase database;
+  return RunExample("handle_error", [](ExampleDatabase& database) {
     TAsaSession& session = database.Session();
-    vcl::Owned<TAsaSQL> sql(TAsaSQL::Create(nullptr));
-    sql->SetSession(&session);
-    sql->SetWantExceptions(true);
+    vcl::Owned<TAsaSQL> sql = database.NewStatement();
     sql->Execute(u"create table tags(name varchar(20) primary key)", {});
     sql->Execute(u"insert into tags values ('red')", {});
 
@@ -43,8 +40,5 @@ int main() {
     }
     // guide: end
     return sawCode && sawException ? 0 : 1;
-  } catch (const vcl::Exception& e) {
-    std::cerr << "handle_error: " << Utf8(e.Message()) << "\n";
-    return 1;
-  }
+  });
 }

@@ -21,12 +21,9 @@ vcl::Integer CountRows(TAsaSQL& sql) {
 } // namespace
 
 int main() {
-  try {
-    ExampleDatabase database;
+  return RunExample("insert_transaction", [](ExampleDatabase& database) {
     TAsaSession& session = database.Session();
-    vcl::Owned<TAsaSQL> sql(TAsaSQL::Create(nullptr));
-    sql->SetSession(&session);
-    sql->SetWantExceptions(true);
+    vcl::Owned<TAsaSQL> sql = database.NewStatement();
     sql->Execute(u"create table orders(id int primary key, customer varchar(30), "
                  u"placed date, total numeric(10,2), note long varchar)",
                  {});
@@ -56,8 +53,5 @@ int main() {
     const vcl::Integer rows = CountRows(*sql);
     std::cout << "after the rollback: " << rows << " rows\n";
     return rows == 3 ? 0 : 1;
-  } catch (const vcl::Exception& e) {
-    std::cerr << "insert_transaction: " << Utf8(e.Message()) << "\n";
-    return 1;
-  }
+  });
 }

@@ -22,12 +22,9 @@ void PrintStock(TAsaSQL& sql) {
 } // namespace
 
 int main() {
-  try {
-    ExampleDatabase database;
+  return RunExample("positioned", [](ExampleDatabase& database) {
     TAsaSession& session = database.Session();
-    vcl::Owned<TAsaSQL> sql(TAsaSQL::Create(nullptr));
-    sql->SetSession(&session);
-    sql->SetWantExceptions(true);
+    vcl::Owned<TAsaSQL> sql = database.NewStatement();
     sql->Execute(u"create table stock(id int primary key, item varchar(20), qty int)", {});
     sql->Execute(u"insert into stock values (1, 'bolt', 10), (2, 'nut', 20), (3, 'gear', 30)", {});
 
@@ -71,8 +68,5 @@ int main() {
     const bool refused = session.LastErrorCode() == -1092;
     PrintStock(*sql);
     return refused ? 0 : 1;
-  } catch (const vcl::Exception& e) {
-    std::cerr << "positioned: " << Utf8(e.Message()) << "\n";
-    return 1;
-  }
+  });
 }

@@ -8,11 +8,8 @@
 using namespace orv;
 
 int main() {
-  try {
-    ExampleDatabase database;
-    vcl::Owned<TAsaSQL> sql(TAsaSQL::Create(nullptr));
-    sql->SetSession(&database.Session());
-    sql->SetWantExceptions(true);
+  return RunExample("procedures", [](ExampleDatabase& database) {
+    vcl::Owned<TAsaSQL> sql = database.NewStatement();
     sql->Execute(u"create table parts(id int primary key, name varchar(20), price double)", {});
 
     // guide: define
@@ -60,8 +57,5 @@ int main() {
     sql->Close();
     // guide: end
     return 0;
-  } catch (const vcl::Exception& e) {
-    std::cerr << "procedures: " << Utf8(e.Message()) << "\n";
-    return 1;
-  }
+  });
 }

@@ -17,11 +17,8 @@ void Show(const char* step, TAsaSQL& sql) {
 } // namespace
 
 int main() {
-  try {
-    ExampleDatabase database;
-    vcl::Owned<TAsaSQL> sql(TAsaSQL::Create(nullptr));
-    sql->SetSession(&database.Session());
-    sql->SetWantExceptions(true);
+  return RunExample("scroll_cursor", [](ExampleDatabase& database) {
+    vcl::Owned<TAsaSQL> sql = database.NewStatement();
     sql->Execute(u"create table numbers(n int primary key)", {});
     database.Session().StartTransaction();
     sql->PrepareExecute(u"insert into numbers values (?)");
@@ -63,8 +60,5 @@ int main() {
     std::cout << "sum read forward-only: " << total << "\n";
     // guide: end
     return total == 50500 ? 0 : 1;
-  } catch (const vcl::Exception& e) {
-    std::cerr << "scroll_cursor: " << Utf8(e.Message()) << "\n";
-    return 1;
-  }
+  });
 }
