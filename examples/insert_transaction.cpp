@@ -23,6 +23,9 @@ vcl::Integer CountRows(TAsaSQL& sql) {
 int main() {
   return RunExample("insert_transaction", [](ExampleDatabase& database) {
     TAsaSession& session = database.Session();
+    // guide: blocking-timeout
+    session.SetOption(u"blocking_timeout", u"5000");
+    // guide: end
     vcl::Owned<TAsaSQL> sql = database.NewStatement();
     sql->Execute(u"create table orders(id int primary key, customer varchar(30), "
                  u"placed date, total numeric(10,2), note long varchar)",
