@@ -330,6 +330,11 @@ protected:
   vcl::TNotifyEvent FOnConnectionTerminated;
   bool FWantExceptions = false;
 
+private:
+  // Set while Close (or Destroy) ends the connection: a holder released meanwhile, as a dataset
+  // that closes with its cursor, leaves the disconnect to the running one.
+  bool FDisconnecting = false;
+
   friend class TOrvaneSQL;
 };
 

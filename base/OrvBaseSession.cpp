@@ -30,6 +30,7 @@ void TOrvaneSession::Destroy() {
     }
   };
   if (Connected()) {
+    FDisconnecting = true;
     const std::vector<TOrvaneSQL*> queries = FQueries;
     for (TOrvaneSQL* query : queries) {
       attempt([query] { query->UnprepareOpen(); });
@@ -203,12 +204,17 @@ void TOrvaneSession::Open() {
 }
 
 void TOrvaneSession::Close() {
-  if (!Connected())
+  if (!Connected() || FDisconnecting)
     return;
-  InternalCloseQueries();
-  if (FBeforeDisconnect && !IsDestroying())
-    FBeforeDisconnect(this);
-  Disconnect();
+  FDisconnecting = true;
+  TryFinally(
+      [this] {
+        InternalCloseQueries();
+        if (FBeforeDisconnect && !IsDestroying())
+          FBeforeDisconnect(this);
+        Disconnect();
+      },
+      [this] { FDisconnecting = false; });
   if (FAfterDisconnect && !IsDestroying())
     FAfterDisconnect(this);
 }
