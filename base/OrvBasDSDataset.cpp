@@ -14,16 +14,14 @@ namespace orv {
 VCL_IMPLEMENT_CLASS(TOrvaneIndexDef)
 VCL_IMPLEMENT_CLASS(TOrvaneIndexDefs)
 VCL_IMPLEMENT_CLASS(TOrvaneDataLink)
-VCL_IMPLEMENT_CLASS(TOrvaneDataset,
-                    {
-                        Property(u"Active", &TDataSet::Active, &TDataSet::SetActive)
-                            .WithDefault(false),
-                        Property(u"AutoCalcFields", &TDataSet::AutoCalcFields,
-                                 &TDataSet::SetAutoCalcFields)
-                            .WithDefault(true),
-                        Property(u"Filtered", &TDataSet::Filtered, &TDataSet::SetFiltered)
-                            .WithDefault(false),
-                    })
+VCL_IMPLEMENT_CLASS(
+    TOrvaneDataset,
+    {
+        Property(u"Active", &TDataSet::Active, &TDataSet::SetActive).WithDefault(false),
+        Property(u"AutoCalcFields", &TDataSet::AutoCalcFields, &TDataSet::SetAutoCalcFields)
+            .WithDefault(true),
+        Property(u"Filtered", &TDataSet::Filtered, &TDataSet::SetFiltered).WithDefault(false),
+    })
 
 // Index definitions
 
@@ -134,8 +132,11 @@ void TOrvaneDataset::FieldToRecBuf(TOrvaneFieldDef* /*FieldDef*/, Byte* /*RecBuf
   AbstractError();
 }
 
+// The lines joined by line breaks, without a break after the last one.
 void TOrvaneDataset::QueryChanged(TObject* /*Sender*/) {
   FText = FSQL->Text();
+  if (!FText.empty() && FText.back() == u'\n')
+    FText.pop_back();
 }
 
 // Record buffers

@@ -22,9 +22,9 @@ void WithFlag(bool& Flag, F&& Steps) {
 }
 
 TFieldType FieldTypeOf(TOrvaneFieldTypes Kind) {
-  static constexpr TFieldType types[] = {
-      ftUnknown, ftString,  ftInteger, ftLargeint, ftFloat, ftCurrency,   ftDate,    ftTime,
-      ftDateTime, ftBoolean, ftBytes,   ftMemo,     ftBlob,  ftWideString, ftWideMemo};
+  static constexpr TFieldType types[] = {ftUnknown,  ftString, ftInteger, ftLargeint,   ftFloat,
+                                         ftCurrency, ftDate,   ftTime,    ftDateTime,   ftBoolean,
+                                         ftBytes,    ftMemo,   ftBlob,    ftWideString, ftWideMemo};
   return Kind < std::size(types) ? types[Kind] : ftUnknown;
 }
 
@@ -107,7 +107,8 @@ void TOrvaneDataset::Prepare() {
 }
 
 void TOrvaneDataset::UnPrepare() {
-  TryFinally([this] { SetPrepared(false); }, [this] { SetDBFlag(1, false); });
+  SetPrepared(false);
+  SetDBFlag(1, false);
 }
 
 void TOrvaneDataset::SetPrepare(bool Value) {
@@ -296,40 +297,39 @@ void TOrvaneDataset::FDoAfterUnPrepare(TObject* /*Sender*/) {
 
 // Resuming a procedure with several result sets
 
+// The dataset closes before the cursor describes the next result set, so that no record
+// buffer is ever read through the descriptors of another result set; it opens again on it.
 void TOrvaneDataset::Resume() {
   if (!FOrvaneSQL->StillInProc())
     DatabaseError(SOrvStoredProcCompleted, this);
   CheckActive();
-  if (!FOrvaneSQL->Resume()) {
-    // A failure is no end of the procedure: the dataset closes as it would at the end, and
-    // the error goes on.
-    const Integer code = FOrvaneSQL->LastErrorCode();
-    if (code < 0 && code != 105) {
-      const String message = FOrvaneSQL->LastError();
-      try {
-        Disconnect();
-      } catch (...) {
-        // The failure of the procedure is the one to report.
-      }
-      throw EOrvaneDatasetError(message, code, 0);
-    }
-  }
-  if (!FOrvaneSQL->StillInProc()) {
-    Disconnect();
-    return;
-  }
-  FIsResumed = true;
+  // What Disconnect does after the close: the cursor closed, the flags and the statement let go.
+  const auto finish = [this] { TryFinally([this] { ReleaseCursor(); }, [this] { UnPrepare(); }); };
   try {
     WithFlag(FResumeMode, [this] {
       Close();
-      Open();
+      const bool resumed = FOrvaneSQL->Resume();
+      // A failure is no end of the procedure's result sets: it is reported. The end itself
+      // (code 105) and an empty next result set are no errors.
+      if (!resumed)
+        Check(false);
+      if (FOrvaneSQL->StillInProc()) {
+        FIsResumed = true;
+        Open();
+      }
     });
   } catch (...) {
-    // A result set that cannot be shown ends the procedure for the dataset.
-    if (!Active())
-      ReleaseCursor();
+    if (!Active()) {
+      try {
+        finish();
+      } catch (...) {
+        // The failure that stopped the resume is the one to report.
+      }
+    }
     throw;
   }
+  if (!Active())
+    finish();
 }
 
 // Counts, positions and the rest

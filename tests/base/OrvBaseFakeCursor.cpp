@@ -1,5 +1,7 @@
 #include "OrvBaseFakeCursor.h"
 
+#include "platform/rtl/Convert.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Memory.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@ namespace basetest {
 
 VCL_IMPLEMENT_CLASS(TFakeSQL)
 VCL_IMPLEMENT_CLASS(TFakeBlobStream)
+VCL_IMPLEMENT_CLASS(TFakeDataset)
 
 namespace {
 
@@ -55,7 +58,7 @@ bool TFakeSQL::InternalPrepareOpen(const String& sql) {
   InternalNeedLibrary();
   Calls.push_back("PrepareOpen");
   if (sql.find(u"fail") != String::npos)
-    return false;
+    return Fail(-1);
   if (sql.starts_with(u"select"))
     DescribeColumns();
   inherited::InternalPrepareOpen(sql);
@@ -65,6 +68,7 @@ bool TFakeSQL::InternalPrepareOpen(const String& sql) {
 }
 
 void TFakeSQL::DescribeColumns() {
+  FBlobManager->Clear();
   FFieldDefs->Clear();
   for (const TFakeColumn& c : Columns)
     InternalAddFieldDef(FFieldDefs, true, c.Name, c.Kind, ExtTypeOf(c.Kind), c.Size, c.Size, 0, 0,
@@ -86,11 +90,16 @@ bool TFakeSQL::InternalBindOpenVariables(TStrings*) {
 
 bool TFakeSQL::InternalOpen(bool readOnly, TStrings* blobVariables) {
   Calls.push_back(readOnly ? "Open(read)" : "Open(write)");
+  if (OpenError)
+    return Fail(OpenError);
   if (FBeforeOpen)
     FBeforeOpen(this);
+  if (IsProcedure())
+    DescribeColumns();
   inherited::InternalOpen(readOnly, blobVariables);
   FRowCount = static_cast<Integer>(Rows.size());
   FFetchCount = FPreparedFetchCount;
+  FStillInProc = IsProcedure();
   return true;
 }
 
@@ -100,6 +109,7 @@ void TFakeSQL::InternalClose() {
   Calls.push_back("Close");
   if (FBeforeClose && !IsDestroying())
     FBeforeClose(this);
+  FStillInProc = false;
   inherited::InternalClose();
   if (FAfterClose && !IsDestroying())
     FAfterClose(this);
@@ -116,7 +126,7 @@ bool TFakeSQL::InternalPrepareExecute(const String& sql) {
   InternalNeedLibrary();
   Calls.push_back("PrepareExecute");
   if (sql.find(u"fail") != String::npos)
-    return false;
+    return Fail(-1);
   return inherited::InternalPrepareExecute(sql);
 }
 
@@ -178,7 +188,12 @@ Integer TFakeSQL::InternalGetVariableLength(TOrvaneFieldTypes kind) {
 
 bool TFakeSQL::InternalFetchFirst() {
   Calls.push_back("FetchFirst");
-  return FillWindow(0);
+  if (FillWindow(0))
+    return true;
+  EmptyWindow(-1);
+  FBOF = true;
+  FEOF = true;
+  return false;
 }
 
 bool TFakeSQL::InternalFetchNext() {
@@ -188,7 +203,7 @@ bool TFakeSQL::InternalFetchNext() {
 
 bool TFakeSQL::FillWindow(Integer first) {
   const Integer available = static_cast<Integer>(Rows.size()) - first;
-  if (available <= 0) {
+  if (available <= 0 || first < 0) {
     FFetchedRows = 0;
     FEOF = true;
     return false;
@@ -211,8 +226,31 @@ bool TFakeSQL::FillWindow(Integer first) {
   FFetchCount = std::min(FFetchCount, n);
   FWindowStart = first;
   MakeCurrent(0);
-  FBOF = first == 0;
+  FBOF = false;
+  FEOF = false;
   return true;
+}
+
+void TFakeSQL::EmptyWindow(Integer rowPos) {
+  FFetchedRows = 0;
+  FFetchPos = 0;
+  FWindowStart = rowPos;
+  FRowPos = rowPos;
+  if (FRecordSize > 0) {
+    std::memset(FCurrBuffer, 0, FRecordSize);
+    std::memset(FOldBuffer, 0, FRecordSize);
+  }
+  if (FNullsBufSize > 0) {
+    std::memset(FCurrNullsBuffer, 0xFF, FNullsBufSize);
+    std::memset(FOldNullsBuffer, 0xFF, FNullsBufSize);
+  }
+  FBlobManager->ClearBlobs();
+}
+
+bool TFakeSQL::Fail(Integer code) {
+  FSession->SetLastError(u"fake failure " + IntToStr(code));
+  FSession->SetLastErrorCode(code);
+  return false;
 }
 
 void TFakeSQL::MakeCurrent(Integer fetchPos) {
@@ -226,28 +264,96 @@ void TFakeSQL::MakeCurrent(Integer fetchPos) {
 }
 
 bool TFakeSQL::Next() {
+  if (FetchError)
+    return Fail(FetchError);
   if (FFetchPos + 1 < FFetchedRows) {
     MakeCurrent(FFetchPos + 1);
     return true;
   }
-  return FillWindow(FRowPos + 1);
+  const bool wasEof = FEOF;
+  if (FillWindow(FRowPos + 1))
+    return true;
+  EmptyWindow(wasEof ? FRowPos : FRowPos + 1);
+  FEOF = true;
+  return false;
+}
+
+// Backwards, the window ends at the row before the current one.
+bool TFakeSQL::Prev() {
+  if (FFetchPos > 0) {
+    MakeCurrent(FFetchPos - 1);
+    return true;
+  }
+  const Integer target = std::min<Integer>(FRowPos, static_cast<Integer>(Rows.size())) - 1;
+  if (target < 0) {
+    EmptyWindow(-1);
+    FBOF = true;
+    return false;
+  }
+  const Integer first = std::max<Integer>(0, target - FPreparedFetchCount + 1);
+  FillWindow(first);
+  MakeCurrent(target - first);
+  return true;
+}
+
+bool TFakeSQL::Curr() {
+  if (FRowPos < 0 || FRowPos >= static_cast<Integer>(Rows.size())) {
+    EmptyWindow(FRowPos);
+    return false;
+  }
+  const bool bof = FBOF;
+  const bool eof = FEOF;
+  FillWindow(FRowPos);
+  FBOF = bof;
+  FEOF = eof;
+  return true;
+}
+
+bool TFakeSQL::Resume() {
+  if (!FOpened || !IsProcedure())
+    return inherited::Resume();
+  Calls.push_back("Resume");
+  if (ResumeError || MoreResults.empty()) {
+    FStillInProc = false;
+    return Fail(ResumeError ? ResumeError : 105);
+  }
+  Columns = MoreResults.front().Columns;
+  Rows = MoreResults.front().Rows;
+  MoreResults.erase(MoreResults.begin());
+  DescribeColumns();
+  FRowCount = static_cast<Integer>(Rows.size());
+  EmptyWindow(-1);
+  FBOF = false;
+  FEOF = false;
+  return Next();
 }
 
 bool TFakeSQL::InternalMoveToFirst() {
   Calls.push_back("MoveToFirst");
-  FRowPos = -1;
+  EmptyWindow(-1);
+  FBOF = true;
+  FEOF = Rows.empty();
   return true;
 }
 
 bool TFakeSQL::InternalMoveToLast() {
   Calls.push_back("MoveToLast");
-  FRowPos = static_cast<Integer>(Rows.size());
+  EmptyWindow(static_cast<Integer>(Rows.size()));
+  FBOF = Rows.empty();
+  FEOF = true;
   return true;
 }
 
 bool TFakeSQL::InternalMoveTo(Integer rowPos) {
   Calls.push_back("MoveTo");
-  FRowPos = rowPos;
+  const auto count = static_cast<Integer>(Rows.size());
+  if (rowPos < 0)
+    return InternalMoveToFirst();
+  if (rowPos >= count)
+    return InternalMoveToLast();
+  EmptyWindow(rowPos);
+  FBOF = false;
+  FEOF = false;
   return true;
 }
 
@@ -408,6 +514,87 @@ Integer TFakeBlobStream::Read(void* buffer, Integer count) {
     std::memcpy(buffer, content.data() + FBlobPos, n);
   FBlobPos += n;
   return n;
+}
+
+void TFakeDataset::RecBufToField(TOrvaneFieldDef* def, Byte* recBuf, void* fieldBuf) {
+  const Integer size = def->Size();
+  auto* field = static_cast<Byte*>(fieldBuf);
+  switch (def->DataType()) {
+  case otString:
+  case otInteger:
+  case otInt64:
+  case otFloat:
+  case otCurrency:
+    std::memcpy(field, recBuf, size);
+    return;
+  case otDate:
+  case otTime:
+  case otDateTime: {
+    const TTimeStamp stamp = DateTimeToTimeStamp(ReadValue<double>(recBuf));
+    if (def->DataType() == otDate)
+      WriteValue(field, stamp.Date);
+    else if (def->DataType() == otTime)
+      WriteValue(field, stamp.Time);
+    else
+      WriteValue(field, TimeStampToMSecs(stamp));
+    return;
+  }
+  case otBoolean:
+    WriteValue<uint16_t>(field, recBuf[0] != 0);
+    return;
+  case otBinary:
+    std::memcpy(field, recBuf + 2, size - 2);
+    return;
+  case otWideString: {
+    const char* text = reinterpret_cast<const char*>(recBuf);
+    const String wide = Utf8ToString(std::string_view(text, strnlen(text, size)));
+    std::memcpy(field, wide.c_str(), (wide.size() + 1) * 2);
+    return;
+  }
+  default:
+    return;
+  }
+}
+
+void TFakeDataset::FieldToRecBuf(TOrvaneFieldDef* def, Byte* recBuf, const void* fieldBuf) {
+  const Integer size = def->Size();
+  const auto* field = static_cast<const Byte*>(fieldBuf);
+  switch (def->DataType()) {
+  case otString:
+    std::memcpy(recBuf, field, size - 1);
+    return;
+  case otInteger:
+  case otInt64:
+  case otFloat:
+  case otCurrency:
+    std::memcpy(recBuf, field, size);
+    return;
+  case otDate:
+    WriteValue(recBuf, TimeStampToDateTime({0, ReadValue<Integer>(field)}));
+    return;
+  case otTime:
+    WriteValue(recBuf, TimeStampToDateTime({ReadValue<Integer>(field), DateDelta}));
+    return;
+  case otDateTime:
+    WriteValue(recBuf, TimeStampToDateTime(MSecsToTimeStamp(ReadValue<double>(field))));
+    return;
+  case otBoolean:
+    recBuf[0] = ReadValue<uint16_t>(field) != 0;
+    return;
+  case otBinary:
+    WriteValue<uint16_t>(recBuf, static_cast<uint16_t>(size - 2));
+    std::memcpy(recBuf + 2, field, size - 2);
+    return;
+  case otWideString: {
+    const std::string text = StringToUtf8(reinterpret_cast<const char16_t*>(field));
+    const size_t n = std::min<size_t>(text.size(), size - 1);
+    std::memcpy(recBuf, text.data(), n);
+    recBuf[n] = 0;
+    return;
+  }
+  default:
+    return;
+  }
 }
 
 } // namespace basetest
