@@ -349,8 +349,6 @@ class TOrvaneDataset : public vcl::TDataSet {
   // earlier one raised, and the first exception goes on at the end.
   void Destroy() override;
 
-  // The framework's Close, then UnPrepare.
-  virtual void Disconnect();
   // Sets activity flag 1, then prepares; a failed prepare clears the flag again.
   void Prepare();
   // Unprepares, then clears activity flag 1.
@@ -420,6 +418,12 @@ protected:
   virtual void SetServerParams() {}
   // The input values as one Variant array, Null when there are none.
   virtual void GetParamValues(vcl::Variant& V);
+
+public:
+  // The framework's Close, then UnPrepare.
+  virtual void Disconnect();
+
+protected:
   // Sets or clears an activity flag; the flag's previous state.
   virtual bool SetDBFlag(vcl::Integer Flag, bool Value);
   virtual void GetCursor(bool IsQuery);
@@ -530,6 +534,9 @@ private:
   // Set while an information query reads the field definitions: a statement whose prepare
   // described its columns is not opened for it.
   bool FInfoQuery = false;
+
+  // The stream of a blob field reads and fills the record's blob cache.
+  friend class TOrvaneDatasetBlobStream;
 };
 
 // The class reference of TOrvaneDataset and its descendants.

@@ -23,6 +23,16 @@ VCL_IMPLEMENT_CLASS(
         Property(u"Filtered", &TDataSet::Filtered, &TDataSet::SetFiltered).WithDefault(false),
     })
 
+namespace {
+
+// A cursor buffer of no bytes may be nil.
+void CopyBytes(Byte* Dest, const Byte* Src, Integer Size) {
+  if (Size > 0)
+    std::memcpy(Dest, Src, static_cast<size_t>(Size));
+}
+
+} // namespace
+
 // Index definitions
 
 TOrvaneIndexDef::TOrvaneIndexDef(TOrvaneIndexDefs* Owner, const String& Name, bool Descending)
@@ -221,14 +231,13 @@ TGetResult TOrvaneDataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, boo
         Check(false);
       return grError;
     }
-    std::memcpy(Buffer + FNullsBufferOfs, cursor->CurrNullsBuffer(),
-                static_cast<size_t>(NullsSize()));
+    CopyBytes(Buffer + FNullsBufferOfs, cursor->CurrNullsBuffer(), NullsSize());
     if (result != grOK) {
       const TOrvaneBookmark bookmark{-1, result == grBOF ? Byte(bfBOF) : Byte(bfEOF), {}};
       SetBookmarkData(Buffer, &bookmark);
       return result;
     }
-    std::memcpy(Buffer, cursor->CurrBuffer(), static_cast<size_t>(RowSize()));
+    CopyBytes(Buffer, cursor->CurrBuffer(), RowSize());
     // Written before the calculated fields, so that OnCalcFields sees the record's number.
     const TOrvaneBookmark bookmark{cursor->RowPos(), bfCurrent, {}};
     SetBookmarkData(Buffer, &bookmark);
@@ -330,9 +339,8 @@ TRecordBuffer TOrvaneDataset::GetOldRecord() {
   UpdateCursorPos();
   if (!FOrvaneSQL->Opened())
     return nullptr;
-  std::memcpy(FOldRecBuf, FOrvaneSQL->OldBuffer(), static_cast<size_t>(RowSize()));
-  std::memcpy(FOldRecBuf + FNullsBufferOfs, FOrvaneSQL->OldNullsBuffer(),
-              static_cast<size_t>(NullsSize()));
+  CopyBytes(FOldRecBuf, FOrvaneSQL->OldBuffer(), RowSize());
+  CopyBytes(FOldRecBuf + FNullsBufferOfs, FOrvaneSQL->OldNullsBuffer(), NullsSize());
   return FOldRecBuf;
 }
 
@@ -406,7 +414,7 @@ bool TOrvaneDataset::GetCurrentRecord(TRecordBuffer Buffer) {
   UpdateCursorPos();
   if (!Buffer)
     return false;
-  std::memcpy(Buffer, FOrvaneSQL->CurrBuffer(), static_cast<size_t>(RowSize()));
+  CopyBytes(Buffer, FOrvaneSQL->CurrBuffer(), RowSize());
   return true;
 }
 
