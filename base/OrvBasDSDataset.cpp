@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 
 using namespace vcl;
 
@@ -90,27 +89,18 @@ void TOrvaneDataset::AfterConstruction() {
 
 void TOrvaneDataset::Destroy() {
   Destroying();
-  std::exception_ptr failure;
-  const auto attempt = [&failure](const auto& step) {
-    try {
-      step();
-    } catch (...) {
-      if (!failure)
-        failure = std::current_exception();
-    }
-  };
+  TEveryStep steps;
   if (FOrvaneSQL)
-    attempt([this] { Disconnect(); });
+    steps.Run([this] { Disconnect(); });
   FreeAndNil(FPSParams);
   FreeAndNil(FIndexFields);
   FreeAndNil(FKeyFields);
   FreeAndNil(FSQL);
   FreeAndNil(FParams);
   FreeAndNil(FDataLink);
-  attempt([this] { FreeAndNil(FOrvaneSQL); });
-  attempt([this] { inherited::Destroy(); });
-  if (failure)
-    std::rethrow_exception(failure);
+  steps.Run([this] { FreeAndNil(FOrvaneSQL); });
+  steps.Run([this] { inherited::Destroy(); });
+  steps.RaiseFirstFailure();
 }
 
 void TOrvaneDataset::Disconnect() {

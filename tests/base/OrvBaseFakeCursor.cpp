@@ -1,4 +1,5 @@
 #include "OrvBaseFakeCursor.h"
+#include "OrvBasDSTestTools.h"
 
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
@@ -516,85 +517,20 @@ Integer TFakeBlobStream::Read(void* buffer, Integer count) {
   return n;
 }
 
+namespace {
+
+// The fake keeps a date-time value as a TDateTime.
+const TStampFormat FakeStamps{[](const Byte* place) { return ReadValue<double>(place); },
+                              [](Byte* place, TDateTime value, bool) { WriteValue(place, value); }};
+
+} // namespace
+
 void TFakeDataset::RecBufToField(TOrvaneFieldDef* def, Byte* recBuf, void* fieldBuf) {
-  const Integer size = def->Size();
-  auto* field = static_cast<Byte*>(fieldBuf);
-  switch (def->DataType()) {
-  case otString:
-  case otInteger:
-  case otInt64:
-  case otFloat:
-  case otCurrency:
-    std::memcpy(field, recBuf, size);
-    return;
-  case otDate:
-  case otTime:
-  case otDateTime: {
-    const TTimeStamp stamp = DateTimeToTimeStamp(ReadValue<double>(recBuf));
-    if (def->DataType() == otDate)
-      WriteValue(field, stamp.Date);
-    else if (def->DataType() == otTime)
-      WriteValue(field, stamp.Time);
-    else
-      WriteValue(field, TimeStampToMSecs(stamp));
-    return;
-  }
-  case otBoolean:
-    WriteValue<uint16_t>(field, recBuf[0] != 0);
-    return;
-  case otBinary:
-    std::memcpy(field, recBuf + 2, size - 2);
-    return;
-  case otWideString: {
-    const char* text = reinterpret_cast<const char*>(recBuf);
-    const String wide = Utf8ToString(std::string_view(text, strnlen(text, size)));
-    std::memcpy(field, wide.c_str(), (wide.size() + 1) * 2);
-    return;
-  }
-  default:
-    return;
-  }
+  ColumnToField(def, recBuf, fieldBuf, FakeStamps);
 }
 
 void TFakeDataset::FieldToRecBuf(TOrvaneFieldDef* def, Byte* recBuf, const void* fieldBuf) {
-  const Integer size = def->Size();
-  const auto* field = static_cast<const Byte*>(fieldBuf);
-  switch (def->DataType()) {
-  case otString:
-    std::memcpy(recBuf, field, size - 1);
-    return;
-  case otInteger:
-  case otInt64:
-  case otFloat:
-  case otCurrency:
-    std::memcpy(recBuf, field, size);
-    return;
-  case otDate:
-    WriteValue(recBuf, TimeStampToDateTime({0, ReadValue<Integer>(field)}));
-    return;
-  case otTime:
-    WriteValue(recBuf, TimeStampToDateTime({ReadValue<Integer>(field), DateDelta}));
-    return;
-  case otDateTime:
-    WriteValue(recBuf, TimeStampToDateTime(MSecsToTimeStamp(ReadValue<double>(field))));
-    return;
-  case otBoolean:
-    recBuf[0] = ReadValue<uint16_t>(field) != 0;
-    return;
-  case otBinary:
-    WriteValue<uint16_t>(recBuf, static_cast<uint16_t>(size - 2));
-    std::memcpy(recBuf + 2, field, size - 2);
-    return;
-  case otWideString: {
-    const std::string text = StringToUtf8(reinterpret_cast<const char16_t*>(field));
-    const size_t n = std::min<size_t>(text.size(), size - 1);
-    std::memcpy(recBuf, text.data(), n);
-    recBuf[n] = 0;
-    return;
-  }
-  default:
-    return;
-  }
+  FieldToColumn(def, recBuf, fieldBuf, FakeStamps);
 }
 
 } // namespace basetest

@@ -1,9 +1,8 @@
 #include "AsaDatasetSupport.h"
 
-#include "platform/rtl/DateTime.h"
+#include "tests/base/OrvBasDSTestTools.h"
 
-#include <algorithm>
-#include <cstring>
+#include <cstdlib>
 
 using namespace vcl;
 using namespace orv;
@@ -38,90 +37,25 @@ TOrvaneSQL* TTestDataset::CreateOrvaneSQL() {
   return cursor;
 }
 
+namespace {
+
+// The driver keeps a date-time value in the client library's record.
+const basetest::TStampFormat AsaStamps{
+    [](const Byte* place) { return GetAsaTimeStamp(ReadValue<Tsqldatetime>(place)); },
+    [](Byte* place, TDateTime value, bool withDate) {
+      Tsqldatetime stamp;
+      PutAsaTimeStamp(withDate, value, stamp);
+      WriteValue(place, stamp);
+    }};
+
+} // namespace
+
 void TTestDataset::RecBufToField(TOrvaneFieldDef* def, Byte* recBuf, void* fieldBuf) {
-  const Integer size = def->Size();
-  auto* field = static_cast<Byte*>(fieldBuf);
-  switch (def->DataType()) {
-  case otString:
-  case otInteger:
-  case otInt64:
-  case otFloat:
-  case otCurrency:
-    std::memcpy(field, recBuf, size);
-    return;
-  case otDate:
-  case otTime:
-  case otDateTime: {
-    const TTimeStamp stamp = DateTimeToTimeStamp(GetAsaTimeStamp(ReadValue<Tsqldatetime>(recBuf)));
-    if (def->DataType() == otDate)
-      WriteValue(field, stamp.Date);
-    else if (def->DataType() == otTime)
-      WriteValue(field, stamp.Time);
-    else
-      WriteValue(field, TimeStampToMSecs(stamp));
-    return;
-  }
-  case otBoolean:
-    WriteValue<uint16_t>(field, recBuf[0] != 0);
-    return;
-  case otBinary:
-    std::memcpy(field, recBuf + 2, size - 2);
-    return;
-  case otWideString: {
-    const char* text = reinterpret_cast<const char*>(recBuf);
-    String wide = Utf8ToString(std::string_view(text, strnlen(text, size)));
-    wide.resize(std::min<size_t>(wide.size(), def->DisplayLen()));
-    std::memcpy(field, wide.c_str(), (wide.size() + 1) * 2);
-    return;
-  }
-  default:
-    return;
-  }
+  basetest::ColumnToField(def, recBuf, fieldBuf, AsaStamps);
 }
 
 void TTestDataset::FieldToRecBuf(TOrvaneFieldDef* def, Byte* recBuf, const void* fieldBuf) {
-  const Integer size = def->Size();
-  const auto* field = static_cast<const Byte*>(fieldBuf);
-  Tsqldatetime stamp;
-  switch (def->DataType()) {
-  case otString:
-    std::memcpy(recBuf, field, size - 1);
-    return;
-  case otInteger:
-  case otInt64:
-  case otFloat:
-  case otCurrency:
-    std::memcpy(recBuf, field, size);
-    return;
-  case otDate:
-    PutAsaTimeStamp(true, TimeStampToDateTime({0, ReadValue<Integer>(field)}), stamp);
-    WriteValue(recBuf, stamp);
-    return;
-  case otTime:
-    PutAsaTimeStamp(false, TimeStampToDateTime({ReadValue<Integer>(field), DateDelta}), stamp);
-    WriteValue(recBuf, stamp);
-    return;
-  case otDateTime:
-    PutAsaTimeStamp(true, TimeStampToDateTime(MSecsToTimeStamp(ReadValue<double>(field))), stamp);
-    WriteValue(recBuf, stamp);
-    return;
-  case otBoolean:
-    recBuf[0] = ReadValue<uint16_t>(field) != 0;
-    return;
-  case otBinary:
-    WriteValue<uint16_t>(recBuf, static_cast<uint16_t>(size - 2));
-    std::memcpy(recBuf + 2, field, size - 2);
-    return;
-  case otWideString: {
-    const std::string text = StringToUtf8(reinterpret_cast<const char16_t*>(field));
-    const size_t n = std::min<size_t>(text.size(), size - 1);
-    std::memcpy(recBuf, text.data(), n);
-    recBuf[n] = 0;
-    return;
-  }
-  default:
-    return;
-  }
+  basetest::FieldToColumn(def, recBuf, fieldBuf, AsaStamps);
 }
 
 String TTestDataset::ReadMemo(TField* field) {

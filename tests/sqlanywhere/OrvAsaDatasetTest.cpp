@@ -4,6 +4,8 @@
 // several result sets.
 #include "AsaDatasetSupport.h"
 
+#include "tests/base/OrvBasDSTestTools.h"
+
 #include "platform/db/DB.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
@@ -49,40 +51,8 @@ protected:
   Owned<TTestDataset> ds;
 };
 
-// A grid's window of rows over the dataset.
-class TGrid {
-public:
-  TGrid(TDataSet* dataSet, Integer rows)
-      : FSource(TDataSource::Create(nullptr)), FLink(TDataLink::Create()) {
-    FSource->SetDataSet(dataSet);
-    FLink->SetBufferCount(rows);
-    FLink->SetDataSource(FSource.get());
-  }
-
-  std::vector<Integer> Shown(TField* field) {
-    std::vector<Integer> values;
-    const Integer active = FLink->ActiveRecord();
-    for (Integer i = 0; i < FLink->RecordCount(); ++i) {
-      FLink->SetActiveRecord(i);
-      values.push_back(field->AsInteger());
-    }
-    FLink->SetActiveRecord(active);
-    return values;
-  }
-
-private:
-  Owned<TDataSource> FSource;
-  Owned<TDataLink> FLink;
-};
-
-String DatabaseErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EDatabaseError& e) {
-    return e.Message();
-  }
-  return u"no EDatabaseError";
-}
+using basetest::DatabaseErrorOf;
+using basetest::TGrid;
 
 TEST_F(AsaDataset, AGridOfFiveScrollsTwentyRows) {
   TGrid grid(ds.get(), 5);
