@@ -303,8 +303,8 @@ void TOrvaneDataset::Resume() {
   if (!FOrvaneSQL->StillInProc())
     DatabaseError(SOrvStoredProcCompleted, this);
   CheckActive();
-  // What Disconnect does after the close: the cursor closed, the flags and the statement let go.
-  const auto finish = [this] { TryFinally([this] { ReleaseCursor(); }, [this] { UnPrepare(); }); };
+  // The end of the close that the resume held back, then Disconnect.
+  const auto finish = [this] { TryFinally([this] { ReleaseCursor(); }, [this] { Disconnect(); }); };
   try {
     WithFlag(FResumeMode, [this] {
       Close();
