@@ -412,6 +412,8 @@ TEST_F(OrvBasDSLifecycle, ConstructionGivesTheDefaults) {
   EXPECT_TRUE(IsDefaultPropValue(ds.get(), GetPropInfo(ds->ClassType(), u"AutoCalcFields")));
   SetPropValue(ds.get(), u"Filtered", Int64(1));
   EXPECT_TRUE(ds->Filtered());
+  // Without a driver there is no cursor, and no dataset.
+  EXPECT_THROW(TOrvaneDataset::Create(nullptr), EAbstractError);
 }
 
 } // namespace
