@@ -17,11 +17,22 @@ class TDatasetSQL : public orv::TAsaSQL {
   }
 
   bool Resume() override;
-  // Opens counted, for the tests that a statement was not run.
+  bool Next() override {
+    ++Nexts;
+    return TAsaSQL::Next();
+  }
+  // Opens counted, for the tests that a statement was not run; rows fetched by Next, for the
+  // tests of where a search stops.
   vcl::Integer Opens = 0;
+  vcl::Integer Nexts = 0;
+  // Calls of the library's read of a long value, by every cursor of this class.
+  static vcl::Integer BlobReads;
 
 protected:
   explicit TDatasetSQL(vcl::TComponent* owner) : TAsaSQL(owner) {}
+
+  // Counts the library's reads of long values.
+  void InternalLoadLibraryProcs() override;
 
   bool InternalOpen(bool readOnly, vcl::TStrings* blobVars) override {
     ++Opens;
@@ -39,20 +50,18 @@ class TTestDataset : public orv::TOrvaneDataset {
   TDatasetSQL* Cursor() const { return static_cast<TDatasetSQL*>(OrvaneSQL()); }
   void SetSQL(const std::string& text) { SQL()->SetText(vcl::Utf8ToString(text)); }
   void SetReadOnly(bool value) { FReadOnly = value; }
+  void SetSyncInserts(bool value) { FSyncInserts = value; }
   bool HasFlags() const { return !FDBFlags.Empty(); }
   bool IsResumed() const { return FIsResumed; }
-
-  // The text of a memo field of the active record as a blob field would read it: from the
-  // record's blob cache while CacheBlobs is set and the entry is filled, else through the
-  // cursor's blob stream of the record's row, which fills the entry when CacheBlobs is set.
-  vcl::String ReadMemo(vcl::TField* field);
-  // How often ReadMemo went to the cursor.
-  vcl::Integer CursorReads = 0;
+  // The names of the fields that find an inserted row again, joined by ";".
+  vcl::String KeyFieldNames() const;
 
 protected:
   explicit TTestDataset(vcl::TComponent* owner) : TOrvaneDataset(owner) {}
 
   orv::TOrvaneSQL* CreateOrvaneSQL() override;
+  // The catalogue query of a table's primary-key columns, as the driver's query dataset has it.
+  void QueryUniqueFields(vcl::String& value) override;
   void RecBufToField(orv::TOrvaneFieldDef* def, vcl::Byte* recBuf, void* fieldBuf) override;
   void FieldToRecBuf(orv::TOrvaneFieldDef* def, vcl::Byte* recBuf, const void* fieldBuf) override;
 };
