@@ -441,9 +441,16 @@ Value Receive(Connection& connection, std::vector<Value>& parameters) {
     QueueState state = Look(connection, *handle);
     if (!state.exists)
       return Code(kAlertBadHandle);
-    if (state.stopped || state.waiting)
-      if (auto code = Take(connection, *handle, parameters))
-        return Code(*code);
+    if (state.stopped || state.waiting) {
+      try {
+        if (auto code = Take(connection, *handle, parameters))
+          return Code(*code);
+      } catch (const SqlError& e) {
+        // The write lock stayed taken for blocking_timeout: the message waits on.
+        if (e.Code() != kLockTimeout)
+          throw;
+      }
+    }
     auto now = Clock::now();
     if (deadline && now >= *deadline)
       return Code(kAlertTimeout);

@@ -20,7 +20,8 @@
 // and a stop wake it at once, other processes' sends are seen by polling every 100 ms, and a
 // cancel or the end of its connection ends the wait. Its time-out is in milliseconds, 0 waits
 // without limit, a negative one does not wait. A stop (by the subscriber's user or a DBA)
-// makes the subscription's pending receive, or its next one, answer -2.
+// makes the subscription's pending receive, or its next one, answer -2. A take that finds the
+// write lock taken for blocking_timeout leaves the message waiting, and the receive goes on.
 #include "dblib/engine/Procedures.h"
 
 #include <sqlite3.h>

@@ -47,9 +47,10 @@ std::vector<TableColumn> ReadColumns(SqliteStatement& pragma, const std::string&
 } // namespace
 
 void EnsureCatalogue(sqlite3* db) {
-  SqliteStatement present(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN"
-                              " ('dbsys_table', 'dbsys_column', 'dbsys_procedure',"
-                              " 'dbsys_procparm', 'dbsys_alert_subscriber', 'dbsys_alert_message')");
+  SqliteStatement present(db,
+                          "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN"
+                          " ('dbsys_table', 'dbsys_column', 'dbsys_procedure',"
+                          " 'dbsys_procparm', 'dbsys_alert_subscriber', 'dbsys_alert_message')");
   if (present.Step() && present.Integer(0) == 6)
     return;
   bool outer = sqlite3_get_autocommit(db) == 0;

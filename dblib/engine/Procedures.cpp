@@ -46,8 +46,8 @@ std::shared_ptr<CompiledProcedure> Load(Connection& connection, const std::strin
   if (!s.Bind(1, name).Step())
     return nullptr;
   std::string text = s.Text(0);
-  auto procedure = std::make_shared<CompiledProcedure>(
-      ParseDefinition(text, StatementTokens(text)), s.Integer(1), s.Text(2));
+  auto procedure = std::make_shared<CompiledProcedure>(ParseDefinition(text, StatementTokens(text)),
+                                                       s.Integer(1), s.Text(2));
   if (procedure->Creator() == kSystemUserId)
     for (const SystemProcedure& system : AlertProcedures())
       if (EqualNoCase(system.name, name))

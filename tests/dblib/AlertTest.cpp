@@ -335,6 +335,17 @@ TEST_F(AlertTest, ReceiveLeavesNoTransactionOpen) {
   EXPECT_TRUE(NoLockHeld());
 }
 
+TEST_F(AlertTest, AReceiveWaitsOutAWriteLockThatKeepsItFromAMessage) {
+  int32_t handle = AlertsA.Subscribe("locked");
+  EXPECT_EQ(AlertsB.Send("locked", "waiting", 1), 0);
+  Commit(B);
+  ASSERT_EQ(B.Exec("create table t(a int)"), 0);
+  ASSERT_EQ(A.SetOption("blocking_timeout", "100"), 0);
+  EXPECT_EQ(AlertsA.Receive(handle, 400).Result(), -5);
+  Commit(B);
+  EXPECT_EQ(AlertsA.Receive(handle, 400), Message("locked", "waiting", "1"));
+}
+
 TEST_F(AlertTest, TheProceduresInTheCatalogue) {
   Client c(FLib, B);
   EXPECT_EQ(c.Query("select user_name from sys.sysprocedure, sys.sysuserperms where"

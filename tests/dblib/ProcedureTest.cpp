@@ -486,7 +486,8 @@ TEST_F(ProcedureTest, TheCatalogueRowsAndTheCanonicalText) {
   EXPECT_EQ(C.Query("select count(*) from sys.sysprocparm pp, sys.sysprocedure pr where"
                     " pp.proc_id = pr.proc_id and proc_name <> 'Stock' and creator <> 0"),
             (Rows{{"0"}}));
-  EXPECT_EQ(C.Query("select proc_name from sys.sysprocedure where creator <> 0"), (Rows{{"Stock"}}));
+  EXPECT_EQ(C.Query("select proc_name from sys.sysprocedure where creator <> 0"),
+            (Rows{{"Stock"}}));
 }
 
 TEST_F(ProcedureTest, DefinitionsAreKeptInTheFileAndSeenByEveryConnection) {
