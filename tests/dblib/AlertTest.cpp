@@ -413,6 +413,21 @@ TEST_F(EngineFixture, AFileWithoutTheAlertTablesGetsThemAtItsNextConnect) {
   EXPECT_EQ(alerts.Receive(handle, 0), Message("back", "again", "1"));
 }
 
+TEST_F(AlertTest, HandlesBeginAgainAtTheLowestFreeOne) {
+  int32_t first = AlertsA.Subscribe("a");
+  ASSERT_EQ(first, 1);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(FDbFile.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "update dbsys_info set value = '2147483646' where key = 'alert_handle'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(AlertsA.Subscribe("b"), 2147483647);
+  EXPECT_EQ(AlertsA.Subscribe("c"), 2);
+  EXPECT_EQ(AlertsA.Subscribe("d"), 3);
+}
+
 // Run in a child process on the file the parent names: answers a "ping" with a "pong", then
 // waits until the parent stops its subscription.
 TEST(AlertChild, DISABLED_Pong) {
