@@ -229,8 +229,9 @@ TEST_F(DatasetEditing, CancelDropsTheEditAndRefreshShowsOtherConnectionsChanges)
 }
 
 TEST_F(DatasetEditing, AnEditOfARowAnotherConnectionChangedIsRefused) {
+  Run({"update t set name = 'a much longer name' where n in (1, 3)"});
   OpenWritable("select n, name from t order by n");
-  // Rows of different lengths passed through the window leave no bytes behind that the check
+  // A short text fetched after longer ones leaves no bytes behind in the window that the check
   // would take for a change.
   ds->Last();
   ds->First();

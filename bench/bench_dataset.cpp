@@ -1,0 +1,225 @@
+// The dataset against SQLite's own speed, in one run: appends and posts through a dataset (each
+// post inserts through the cursor and opens the statement again) against SQLite's prepared
+// inserts, both in one transaction; and Locate of keys over an ordered dataset (a scan that
+// stops at the first row after the key) against SQLite's indexed select.
+#include "BenchDatabase.h"
+
+#include "base/OrvBasDS.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+using namespace orv;
+using bench::Database;
+using bench::Stopwatch;
+using vcl::Integer;
+using vcl::String;
+
+namespace {
+
+// The number of appends and of keys to locate, 100 000 and 1 000 unless the environment says
+// fewer (ORV_BENCH_APPENDS, ORV_BENCH_KEYS), as for a run under callgrind.
+int Setting(const char* name, int standard) {
+  const char* given = std::getenv(name);
+  return given && std::atoi(given) > 0 ? std::atoi(given) : standard;
+}
+int Appends() {
+  static const int count = Setting("ORV_BENCH_APPENDS", 100000);
+  return count;
+}
+int KeyCount() {
+  static const int count = Setting("ORV_BENCH_KEYS", 1000);
+  return count;
+}
+constexpr int kRows = 100000;
+
+// A dataset over the driver's cursor, for the columns of these benchmarks: integers, texts and
+// doubles keep the cursor's row format in their field buffers.
+class TBenchDataset : public TOrvaneDataset {
+  VCL_CLASS(TBenchDataset, TOrvaneDataset)
+
+  static TBenchDataset* Create() { return vcl::Construct(new TBenchDataset(nullptr)); }
+  void SetText(const String& text) { SQL()->SetText(text); }
+  void SetWritable() { FReadOnly = false; }
+
+protected:
+  using TOrvaneDataset::TOrvaneDataset;
+  TOrvaneSQL* CreateOrvaneSQL() override {
+    TAsaSQL* cursor = TAsaSQL::Create(this);
+    cursor->SetWantExceptions(false);
+    return cursor;
+  }
+  void RecBufToField(TOrvaneFieldDef* def, vcl::Byte* recBuf, void* fieldBuf) override {
+    std::memcpy(fieldBuf, recBuf, static_cast<size_t>(def->Size()));
+  }
+  void FieldToRecBuf(TOrvaneFieldDef* def, vcl::Byte* recBuf, const void* fieldBuf) override {
+    std::memcpy(recBuf, fieldBuf,
+                static_cast<size_t>(def->DataType() == otString ? def->Size() - 1 : def->Size()));
+  }
+};
+
+VCL_IMPLEMENT_CLASS(TBenchDataset)
+
+Database& TheDatabase() {
+  static Database database("bench-ds");
+  static const bool filled = [] {
+    database.Run("create table t(id int primary key, name varchar(40), amount double)");
+    database.Run("insert into t with recursive r(i) as (select 1 union all select i + 1 from r "
+                 "where i < " +
+                 std::to_string(kRows) + ") select i, 'name ' || i, i * 0.5 from r");
+    return true;
+  }();
+  static_cast<void>(filled);
+  return database;
+}
+
+// The keys to find: spread over the whole table, in no order.
+const std::vector<int>& Keys() {
+  static const std::vector<int> keys = [] {
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> key(1, kRows);
+    std::vector<int> made(static_cast<size_t>(KeyCount()));
+    for (int& k : made)
+      k = key(random);
+    return made;
+  }();
+  return keys;
+}
+
+// Range 0: 0 for a data-entry dataset, whose statement shows none of the rows it appends; 1 for
+// a dataset over the whole table, which every post reads again (a tenth of the rows).
+void AppendThroughDataset(benchmark::State& state) {
+  Database& database = TheDatabase();
+  TAsaSession& session = *database.FSession;
+  const bool whole = state.range(0) != 0;
+  const int appends = whole ? Appends() / 10 : Appends();
+  Stopwatch watch(whole ? "dataset append, table" : "dataset append", appends);
+  for (auto _ : state) {
+    database.Run("create table ins(id int primary key, name varchar(40), amount double)");
+    vcl::Owned<TBenchDataset> ds(TBenchDataset::Create());
+    ds->SetSession(&session);
+    ds->SetWritable();
+    ds->SetText(whole ? u"select id, name, amount from ins"
+                      : u"select id, name, amount from ins where id < 0");
+    ds->Open();
+    vcl::TField* id = ds->FieldByName(u"id");
+    vcl::TField* name = ds->FieldByName(u"name");
+    vcl::TField* amount = ds->FieldByName(u"amount");
+    watch.Start();
+    session.StartTransaction();
+    for (int i = 1; i <= appends; ++i) {
+      ds->Append();
+      id->SetAsInteger(i);
+      name->SetAsString(String(u"name ") + vcl::IntToStr(i));
+      amount->SetAsFloat(i * 0.5);
+      ds->Post();
+    }
+    session.Commit();
+    watch.Stop();
+    if (ds->RecordCount() != (whole ? appends : 0))
+      throw std::runtime_error("the dataset holds " + std::to_string(ds->RecordCount()) + " rows");
+    ds.reset();
+    database.Run("drop table ins");
+  }
+  state.SetItemsProcessed(state.iterations() * appends);
+}
+
+void InsertThroughSqlite(benchmark::State& state) {
+  const std::string file = TheDatabase().FFile + ".sqlite";
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
+  Stopwatch watch("sqlite insert", Appends());
+  for (auto _ : state) {
+    sqlite3_exec(db, "create table ins(id int primary key, name varchar(40), amount double)",
+                 nullptr, nullptr, nullptr);
+    watch.Start();
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "insert into ins values (?, ?, ?)", -1, &stmt, nullptr);
+    char name[32];
+    for (int i = 1; i <= Appends(); ++i) {
+      const int length = std::snprintf(name, sizeof name, "name %d", i);
+      sqlite3_bind_int(stmt, 1, i);
+      sqlite3_bind_text(stmt, 2, name, length, SQLITE_TRANSIENT);
+      sqlite3_bind_double(stmt, 3, i * 0.5);
+      sqlite3_step(stmt);
+      sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    watch.Stop();
+    sqlite3_exec(db, "drop table ins", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * Appends());
+}
+
+void LocateThroughDataset(benchmark::State& state) {
+  vcl::Owned<TBenchDataset> ds(TBenchDataset::Create());
+  ds->SetSession(TheDatabase().FSession.get());
+  ds->SetText(u"select id, name, amount from t order by id");
+  ds->Open();
+  vcl::TField* name = ds->FieldByName(u"name");
+  Stopwatch watch("dataset locate", KeyCount());
+  for (auto _ : state) {
+    watch.Start();
+    size_t length = 0;
+    for (int key : Keys()) {
+      if (!ds->Locate(u"id", Integer(key), {}))
+        throw std::runtime_error("key " + std::to_string(key) + " not found");
+      length += name->AsString().size();
+    }
+    watch.Stop();
+    benchmark::DoNotOptimize(length);
+  }
+  state.SetItemsProcessed(state.iterations() * KeyCount());
+}
+
+void SelectThroughSqlite(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(TheDatabase().FFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "select id, name, amount from t where id = ?", -1, &stmt, nullptr) !=
+      SQLITE_OK)
+    throw std::runtime_error(sqlite3_errmsg(db));
+  Stopwatch watch("sqlite select", KeyCount());
+  for (auto _ : state) {
+    watch.Start();
+    size_t length = 0;
+    for (int key : Keys()) {
+      sqlite3_bind_int(stmt, 1, key);
+      if (sqlite3_step(stmt) != SQLITE_ROW)
+        throw std::runtime_error("key " + std::to_string(key) + " not found");
+      length += static_cast<size_t>(sqlite3_column_bytes(stmt, 1));
+      sqlite3_reset(stmt);
+    }
+    watch.Stop();
+    benchmark::DoNotOptimize(length);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * KeyCount());
+}
+
+BENCHMARK(InsertThroughSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(AppendThroughDataset)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SelectThroughSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LocateThroughDataset)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  bench::PrintRatio("dataset append", "sqlite insert");
+  bench::PrintRatio("dataset append, table", "sqlite insert");
+  bench::PrintRatio("dataset locate", "sqlite select");
+  return 0;
+}
