@@ -143,6 +143,26 @@ TEST_F(AsaQueryDataset, ValuesReachTheirOwnHostVariables) {
   ds->ParamByName(u"low")->SetAsInteger(5);
   ds->Open();
   EXPECT_EQ(Column(ds.get(), u"n"), (std::vector<Integer>{5, 6, 7}));
+  ds->Close();
+
+  // So does a name written in another case, also outside ASCII.
+  ds->SetSQL("select n from t where n >= :Größe and n <= :GRÖßE + 1 and n <> :b order by n");
+  ASSERT_EQ(ds->Params()->Count(), 3);
+  ds->ParamByName(u"größe")->SetAsInteger(10);
+  ds->ParamByName(u"b")->SetAsInteger(11);
+  ds->Open();
+  EXPECT_EQ(Column(ds.get(), u"n"), (std::vector<Integer>{10}));
+  ds->Close();
+
+  // More values than the statement has variables are refused, not bound on other variables.
+  ds->SetParamCheck(false);
+  ds->SetSQL("insert into pair values (:a, :b, 'x')");
+  TOrvaneParam::Create(ds->Params(), u"c")->SetAsInteger(3);
+  EXPECT_THROW(ds->ExecSQL(), EAsaException);
+  ds->SetSQL("select count(*) as c from pair");
+  ds->ResetParamsList();
+  ds->Open();
+  EXPECT_EQ(ds->FieldByName(u"c")->AsInteger(), 1);
 }
 
 TEST_F(AsaQueryDataset, AChangedTextKeepsTheValuesOfNamesThatRemain) {
