@@ -47,13 +47,16 @@ bool TOrvaneDataset::PSInTransaction() {
   return session && session->InTransaction();
 }
 
+// A start that fails lets the flag go only when it set it: a transaction the dataset opened
+// before keeps the session.
 void TOrvaneDataset::PSStartTransaction() {
-  SetDBFlag(4, true);
+  const bool wasSet = SetDBFlag(4, true);
   try {
     if (TOrvaneSession* session = GetSession())
       session->StartTransaction();
   } catch (...) {
-    SetDBFlag(4, false);
+    if (!wasSet)
+      SetDBFlag(4, false);
     throw;
   }
 }
