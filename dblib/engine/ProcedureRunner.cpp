@@ -563,6 +563,11 @@ const ResultSet* ProcedureRun::Next(Connection& connection) {
     Activation& a = *FStack.back();
     const CompiledProcedure& procedure = *a.procedure;
     Program& p = *procedure.FProgram;
+    if (procedure.FNative) {
+      Value status = procedure.FNative(connection, a.slots);
+      Leave(connection, &status);
+      continue;
+    }
     if (a.pc >= p.code.size()) {
       Leave(connection, nullptr);
       continue;
