@@ -5,6 +5,8 @@
 #include "dblib/engine/Types.h"
 
 #include <sqlite3.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +16,38 @@
 namespace dblib {
 
 namespace {
+
+// A name without case and compatibility differences (NFKC case folding), as UTF-16; names of
+// the client's host variables go through its locale-aware comparison, which ignores both.
+std::u16string FoldedName(const std::string& name) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  std::u16string text(name.size(), u'\0');
+  u_strFromUTF8WithSub(text.data(), static_cast<int32_t>(text.size()), &length, name.data(),
+                       static_cast<int32_t>(name.size()), 0xFFFD, nullptr, &status);
+  text.resize(static_cast<size_t>(length));
+  const UNormalizer2* fold = unorm2_getNFKCCasefoldInstance(&status);
+  if (U_FAILURE(status))
+    return text;
+  std::u16string folded(text.size() * 4 + 4, u'\0');
+  length = unorm2_normalize(fold, text.data(), static_cast<int32_t>(text.size()), folded.data(),
+                            static_cast<int32_t>(folded.size()), &status);
+  if (U_FAILURE(status))
+    return text;
+  folded.resize(static_cast<size_t>(length));
+  return folded;
+}
+
+// Host variables of one name are one variable: names compare without regard to case, also
+// outside ASCII, so that the client sends one value for each variable the engine counts.
+bool SameHostVariable(const std::string& a, const std::string& b) {
+  const auto ascii = [](const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
+  };
+  if (ascii(a) && ascii(b))
+    return EqualNoCase(a, b);
+  return FoldedName(a) == FoldedName(b);
+}
 
 struct CatalogueTable {
   const char* name;
@@ -223,7 +257,7 @@ void Rewriter::HostVariable(size_t i) {
   if (t.text != "?") {
     std::string name = t.text.substr(1);
     auto it = std::find_if(vars.begin(), vars.end(),
-                           [&](const std::string& v) { return EqualNoCase(v, name); });
+                           [&](const std::string& v) { return SameHostVariable(v, name); });
     number = static_cast<size_t>(it - vars.begin());
     if (it == vars.end())
       vars.push_back(name);
