@@ -4,12 +4,11 @@
 // stops at the first row after the key) against SQLite's indexed select.
 #include "BenchDatabase.h"
 
-#include "base/OrvBasDS.h"
+#include "sqlanywhere/OrvAsaDS.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstring>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -37,33 +36,6 @@ int KeyCount() {
   return count;
 }
 constexpr int kRows = 100000;
-
-// A dataset over the driver's cursor, for the columns of these benchmarks: integers, texts and
-// doubles keep the cursor's row format in their field buffers.
-class TBenchDataset : public TOrvaneDataset {
-  VCL_CLASS(TBenchDataset, TOrvaneDataset)
-
-  static TBenchDataset* Create() { return vcl::Construct(new TBenchDataset(nullptr)); }
-  void SetText(const String& text) { SQL()->SetText(text); }
-  void SetWritable() { FReadOnly = false; }
-
-protected:
-  using TOrvaneDataset::TOrvaneDataset;
-  TOrvaneSQL* CreateOrvaneSQL() override {
-    TAsaSQL* cursor = TAsaSQL::Create(this);
-    cursor->SetWantExceptions(false);
-    return cursor;
-  }
-  void RecBufToField(TOrvaneFieldDef* def, vcl::Byte* recBuf, void* fieldBuf) override {
-    std::memcpy(fieldBuf, recBuf, static_cast<size_t>(def->Size()));
-  }
-  void FieldToRecBuf(TOrvaneFieldDef* def, vcl::Byte* recBuf, const void* fieldBuf) override {
-    std::memcpy(recBuf, fieldBuf,
-                static_cast<size_t>(def->DataType() == otString ? def->Size() - 1 : def->Size()));
-  }
-};
-
-VCL_IMPLEMENT_CLASS(TBenchDataset)
 
 Database& TheDatabase() {
   static Database database("bench-ds");
@@ -101,11 +73,11 @@ void AppendThroughDataset(benchmark::State& state) {
   Stopwatch watch(whole ? "dataset append, table" : "dataset append", appends);
   for (auto _ : state) {
     database.Run("create table ins(id int primary key, name varchar(40), amount double)");
-    vcl::Owned<TBenchDataset> ds(TBenchDataset::Create());
+    vcl::Owned<TAsaDataset> ds(TAsaDataset::Create(nullptr));
     ds->SetSession(&session);
-    ds->SetWritable();
-    ds->SetText(whole ? u"select id, name, amount from ins"
-                      : u"select id, name, amount from ins where id < 0");
+    ds->SetReadOnly(false);
+    ds->SQL()->SetText(whole ? u"select id, name, amount from ins"
+                             : u"select id, name, amount from ins where id < 0");
     ds->Open();
     vcl::TField* id = ds->FieldByName(u"id");
     vcl::TField* name = ds->FieldByName(u"name");
@@ -161,9 +133,9 @@ void InsertThroughSqlite(benchmark::State& state) {
 }
 
 void LocateThroughDataset(benchmark::State& state) {
-  vcl::Owned<TBenchDataset> ds(TBenchDataset::Create());
+  vcl::Owned<TAsaDataset> ds(TAsaDataset::Create(nullptr));
   ds->SetSession(TheDatabase().FSession.get());
-  ds->SetText(u"select id, name, amount from t order by id");
+  ds->SQL()->SetText(u"select id, name, amount from t order by id");
   ds->Open();
   vcl::TField* name = ds->FieldByName(u"name");
   Stopwatch watch("dataset locate", KeyCount());

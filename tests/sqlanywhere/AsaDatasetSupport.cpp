@@ -1,7 +1,5 @@
 #include "AsaDatasetSupport.h"
 
-#include "tests/base/OrvBasDSTestTools.h"
-
 #include <cstdlib>
 
 using namespace vcl;
@@ -57,33 +55,6 @@ TOrvaneSQL* TTestDataset::CreateOrvaneSQL() {
   TDatasetSQL* cursor = TDatasetSQL::Create(this);
   cursor->SetWantExceptions(false);
   return cursor;
-}
-
-namespace {
-
-// The driver keeps a date-time value in the client library's record.
-const basetest::TStampFormat AsaStamps{
-    [](const Byte* place) { return GetAsaTimeStamp(ReadValue<Tsqldatetime>(place)); },
-    [](Byte* place, TDateTime value, bool withDate) {
-      Tsqldatetime stamp;
-      PutAsaTimeStamp(withDate, value, stamp);
-      WriteValue(place, stamp);
-    }};
-
-} // namespace
-
-void TTestDataset::RecBufToField(TOrvaneFieldDef* def, Byte* recBuf, void* fieldBuf) {
-  basetest::ColumnToField(def, recBuf, fieldBuf, AsaStamps);
-}
-
-void TTestDataset::FieldToRecBuf(TOrvaneFieldDef* def, Byte* recBuf, const void* fieldBuf) {
-  basetest::FieldToColumn(def, recBuf, fieldBuf, AsaStamps);
-}
-
-void TTestDataset::QueryUniqueFields(String& value) {
-  value = u"select column_name from sys.syscolumn, sys.systable where "
-          u"(sys.systable.table_id=sys.syscolumn.table_id) and "
-          u"(sys.systable.table_name=:table_name) and (pkey='Y')";
 }
 
 String TTestDataset::KeyFieldNames() const {

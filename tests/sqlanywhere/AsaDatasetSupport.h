@@ -1,10 +1,9 @@
 #pragma once
-// A dataset over the driver's cursor for the tests, until the driver has its own: its cursor
-// moves on to a procedure's next result set, and one column travels between the row image and
-// the framework's field buffer in the driver's formats.
+// The driver's query dataset for the tests, over a cursor that moves on to a procedure's next
+// result set and counts what the tests look at.
 #include "AsaCursorSupport.h"
 
-#include "base/OrvBasDS.h"
+#include "sqlanywhere/OrvAsaDS.h"
 
 namespace asatest {
 
@@ -40,8 +39,9 @@ protected:
   }
 };
 
-class TTestDataset : public orv::TOrvaneDataset {
-  VCL_CLASS(TTestDataset, orv::TOrvaneDataset)
+// The driver's query dataset over the cursor above, with what the tests look at.
+class TTestDataset : public orv::TAsaDataset {
+  VCL_CLASS(TTestDataset, orv::TAsaDataset)
 
   static TTestDataset* Create(vcl::TComponent* owner = nullptr) {
     return vcl::Construct(new TTestDataset(owner));
@@ -49,21 +49,15 @@ class TTestDataset : public orv::TOrvaneDataset {
 
   TDatasetSQL* Cursor() const { return static_cast<TDatasetSQL*>(OrvaneSQL()); }
   void SetSQL(const std::string& text) { SQL()->SetText(vcl::Utf8ToString(text)); }
-  void SetReadOnly(bool value) { FReadOnly = value; }
-  void SetSyncInserts(bool value) { FSyncInserts = value; }
   bool HasFlags() const { return !FDBFlags.Empty(); }
   bool IsResumed() const { return FIsResumed; }
   // The names of the fields that find an inserted row again, joined by ";".
   vcl::String KeyFieldNames() const;
 
 protected:
-  explicit TTestDataset(vcl::TComponent* owner) : TOrvaneDataset(owner) {}
+  explicit TTestDataset(vcl::TComponent* owner) : TAsaDataset(owner) {}
 
   orv::TOrvaneSQL* CreateOrvaneSQL() override;
-  // The catalogue query of a table's primary-key columns, as the driver's query dataset has it.
-  void QueryUniqueFields(vcl::String& value) override;
-  void RecBufToField(orv::TOrvaneFieldDef* def, vcl::Byte* recBuf, void* fieldBuf) override;
-  void FieldToRecBuf(orv::TOrvaneFieldDef* def, vcl::Byte* recBuf, const void* fieldBuf) override;
 };
 
 } // namespace asatest
