@@ -57,6 +57,14 @@ bool SameAsciiIgnoringCase(std::string_view A, std::string_view B) {
                                             [&](char a, char b) { return fold(a) == fold(b); });
 }
 
+// A wild key is a partial one, with case ignored when asked.
+TLocateOptions WildOptions(bool CaseInsensitive) {
+  TLocateOptions options{loPartialKey};
+  if (CaseInsensitive)
+    options.Include(loCaseInsensitive);
+  return options;
+}
+
 bool IsTextField(const TField* Field) {
   return Field->DataType() == ftString || Field->DataType() == ftWideString;
 }
@@ -369,18 +377,12 @@ bool TOrvaneDataset::LocateNext(const String& KeyFields, const Variant& KeyValue
 
 bool TOrvaneDataset::LocateWild(const String& KeyFields, const Variant& KeyValues,
                                 bool CaseInsensitive) {
-  TLocateOptions options{loPartialKey};
-  if (CaseInsensitive)
-    options.Include(loCaseInsensitive);
-  return LocateAndScroll(KeyFields, KeyValues, options, true, false);
+  return LocateAndScroll(KeyFields, KeyValues, WildOptions(CaseInsensitive), true, false);
 }
 
 bool TOrvaneDataset::LocateNextWild(const String& KeyFields, const Variant& KeyValues,
                                     bool CaseInsensitive) {
-  TLocateOptions options{loPartialKey};
-  if (CaseInsensitive)
-    options.Include(loCaseInsensitive);
-  return LocateAndScroll(KeyFields, KeyValues, options, true, true);
+  return LocateAndScroll(KeyFields, KeyValues, WildOptions(CaseInsensitive), true, true);
 }
 
 Variant TOrvaneDataset::Lookup(const String& KeyFields, const Variant& KeyValues,

@@ -6,6 +6,8 @@
 
 #include "platform/rtl/Convert.h"
 
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,6 +95,12 @@ public:
     statement->Execute(vcl::Utf8ToString(sql), {});
   }
   void Run(const std::string& sql) { Run(*FSession, sql); }
+  // The table t(id int primary key, name varchar(40), amount double) of rows rows.
+  void MakeTable(int rows) {
+    Run("create table t(id int primary key, name varchar(40), amount double)");
+    Run("insert into t with recursive r(i) as (select 1 union all select i + 1 from r where i < " +
+        std::to_string(rows) + ") select i, 'name ' || i, i * 0.5 from r");
+  }
 
   vcl::Owned<orv::TAsaSession> FSession;
   std::string FFile;
@@ -107,5 +115,37 @@ private:
 
   std::filesystem::path FDir;
 };
+
+// SQLite's own prepared inserts of rows rows of the shape of t into a table of a database
+// beside file, in one transaction.
+inline void InsertThroughSqlite(benchmark::State& state, const std::string& file, int rows) {
+  sqlite3* db = nullptr;
+  sqlite3_open((file + ".sqlite").c_str(), &db);
+  sqlite3_exec(db, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
+  Stopwatch watch("sqlite insert", rows);
+  for (auto _ : state) {
+    sqlite3_exec(db, "create table ins(id int primary key, name varchar(40), amount double)",
+                 nullptr, nullptr, nullptr);
+    watch.Start();
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "insert into ins values (?, ?, ?)", -1, &stmt, nullptr);
+    char name[32];
+    for (int i = 1; i <= rows; ++i) {
+      const int length = std::snprintf(name, sizeof name, "name %d", i);
+      sqlite3_bind_int(stmt, 1, i);
+      sqlite3_bind_text(stmt, 2, name, length, SQLITE_TRANSIENT);
+      sqlite3_bind_double(stmt, 3, i * 0.5);
+      sqlite3_step(stmt);
+      sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    watch.Stop();
+    sqlite3_exec(db, "drop table ins", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * rows);
+}
 
 } // namespace bench

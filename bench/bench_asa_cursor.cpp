@@ -5,9 +5,6 @@
 // own prepared inserts.
 #include "BenchDatabase.h"
 
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
 #include <stdexcept>
 
 using namespace orv;
@@ -25,13 +22,7 @@ constexpr const char16_t* kQuery = u"select id, name, amount from t";
 // A table of a million rows.
 Database& TheDatabase() {
   static Database database("bench-asa");
-  static const bool filled = [] {
-    database.Run("create table t(id int primary key, name varchar(40), amount double)");
-    database.Run("insert into t with recursive r(i) as (select 1 union all select i + 1 from r "
-                 "where i < " +
-                 std::to_string(kRows) + ") select i, 'name ' || i, i * 0.5 from r");
-    return true;
-  }();
+  static const bool filled = (database.MakeTable(kRows), true);
   static_cast<void>(filled);
   return database;
 }
@@ -127,34 +118,7 @@ void InsertThroughCursor(benchmark::State& state) {
 }
 
 void InsertThroughSqlite(benchmark::State& state) {
-  const std::string file = TheDatabase().FFile + ".sqlite";
-  sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
-  sqlite3_exec(db, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
-  Stopwatch watch("sqlite insert", kRows);
-  for (auto _ : state) {
-    sqlite3_exec(db, "create table ins(id int primary key, name varchar(40), amount double)",
-                 nullptr, nullptr, nullptr);
-    watch.Start();
-    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "insert into ins values (?, ?, ?)", -1, &stmt, nullptr);
-    char name[32];
-    for (int i = 1; i <= kRows; ++i) {
-      const int length = std::snprintf(name, sizeof name, "name %d", i);
-      sqlite3_bind_int(stmt, 1, i);
-      sqlite3_bind_text(stmt, 2, name, length, SQLITE_TRANSIENT);
-      sqlite3_bind_double(stmt, 3, i * 0.5);
-      sqlite3_step(stmt);
-      sqlite3_reset(stmt);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-    watch.Stop();
-    sqlite3_exec(db, "drop table ins", nullptr, nullptr, nullptr);
-  }
-  sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  bench::InsertThroughSqlite(state, TheDatabase().FFile, kRows);
 }
 
 BENCHMARK(ScanThroughSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
