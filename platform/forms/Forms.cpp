@@ -205,6 +205,8 @@ void TCustomForm::SetVisible(bool value) {
     ApplyPosition();
     FVisible = true;
     DoShow();
+    if (!FActiveControl && FVisible)
+      SelectNext(nullptr, true, true);
   } else {
     FVisible = false;
     DoHide();
@@ -275,6 +277,44 @@ void TCustomForm::Close() {
     Hide();
   else if (action == caFree)
     Release();
+}
+
+void TCustomForm::SetActiveControl(TWinControl* control) {
+  if (control == FActiveControl)
+    return;
+  if (control && (!control->CanFocus() || GetParentForm(control) != this))
+    throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  TWinControl* previous = FActiveControl;
+  FActiveControl = control;
+  if (previous)
+    previous->DoExit();
+  if (control && FActiveControl == control)
+    control->DoEnter();
+}
+
+void TCustomForm::SelectNext(TWinControl* current, bool goForward, bool checkTabStop) {
+  std::vector<TWinControl*> list = TabOrderList();
+  if (list.empty())
+    return;
+  if (!goForward)
+    std::reverse(list.begin(), list.end());
+  auto at = std::find(list.begin(), list.end(), current);
+  size_t start = at == list.end() ? list.size() - 1 : static_cast<size_t>(at - list.begin());
+  for (size_t step = 1; step <= list.size(); ++step) {
+    TWinControl* candidate = list[(start + step) % list.size()];
+    if (candidate != current && candidate->CanFocus() && (!checkTabStop || candidate->TabStop())) {
+      SetActiveControl(candidate);
+      return;
+    }
+  }
+}
+
+void TCustomForm::ControlRemoved(TControl* control) {
+  for (TControl* c = FActiveControl; c; c = c->Parent())
+    if (c == control) {
+      FActiveControl = nullptr;
+      return;
+    }
 }
 
 void TCustomForm::Release() {

@@ -83,6 +83,15 @@ class TCustomForm : public TWinControl {
 
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult value) { FModalResult = value; }
+
+  // The control that has the focus, or nil. Setting it fires OnExit of the one that had it,
+  // then OnEnter of the new one; EInvalidOperation "Cannot focus a disabled or invisible
+  // window" for a control that cannot take it.
+  TWinControl* ActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TWinControl* control);
+  // Moves the focus to the next (or previous) control after current in the form's tab order
+  // that can take it (with checkTabStop: whose TabStop is set), wrapping round.
+  void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
   TFormState FormState() const { return FFormState; }
   TFormBorderStyle BorderStyle() const { return FBorderStyle; }
   // Keeps the client size.
@@ -132,10 +141,13 @@ private:
   }
   void ApplyPosition();
   void CloseModal();
+  // A control leaves the form: the focus leaves it too, without events.
+  void ControlRemoved(TControl* control);
 
   bool FCreateNew;
   TFormState FFormState;
   TModalResult FModalResult = mrNone;
+  TWinControl* FActiveControl = nullptr;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TPosition FPosition = poDesigned;
   Integer FPixelsPerInch = 96;
@@ -145,6 +157,8 @@ private:
   TNotifyEvent FOnHide;
   TCloseEvent FOnClose;
   TCloseQueryEvent FOnCloseQuery;
+
+  friend class TWinControl;
 };
 
 // The form that publishes what the form files store: BorderStyle, Caption, ClientHeight,
