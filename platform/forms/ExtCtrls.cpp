@@ -34,7 +34,7 @@ VCL_IMPLEMENT_CLASS(
             .WithDefault(bvRaised),
         Property(u"BorderStyle", &TPanel::BorderStyle, &TPanel::SetBorderStyle, BorderStyleInfo())
             .WithDefault(bsNone),
-        Property(u"Caption", &TControl::Caption, &TControl::SetCaption),
+        Property(u"Caption", &TControl::Caption, &TControl::SetCaption).WithDefault(String()),
         Property(u"Color", &TControl::Color, &TControl::SetColor)
             .WithIdents(ColorIdents())
             .WithDefault(clBtnFace),

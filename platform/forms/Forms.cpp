@@ -85,6 +85,12 @@ const TEnumInfo& PositionInfo() {
   return info;
 }
 
+const TEnumInfo& FormStyleInfo() {
+  static const TEnumInfo info{u"TFormStyle",
+                              {u"fsNormal", u"fsMDIChild", u"fsMDIForm", u"fsStayOnTop"}};
+  return info;
+}
+
 VCL_IMPLEMENT_CLASS(TCustomForm)
 
 VCL_IMPLEMENT_CLASS(
@@ -103,6 +109,8 @@ VCL_IMPLEMENT_CLASS(
             .WithIdents(ColorIdents())
             .WithDefault(clBtnFace),
         Property(u"Font", &TControl::Font, &TControl::SetFont),
+        Property(u"FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle, FormStyleInfo())
+            .WithDefault(fsNormal),
         Property(u"PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch),
         Property(u"Position", &TCustomForm::Position, &TCustomForm::SetPosition, PositionInfo())
             .WithDefault(poDesigned),
@@ -315,6 +323,10 @@ void TCustomForm::ControlRemoved(TControl* control) {
       FActiveControl = nullptr;
       return;
     }
+}
+
+void TCustomForm::MissingField(const String& name) const {
+  throw EResNotFound(Format(u"Component %s not found in %s", {name, ClassName()}));
 }
 
 void TCustomForm::Release() {

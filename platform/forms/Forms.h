@@ -36,6 +36,10 @@ enum TPosition : uint8_t {
 };
 const TEnumInfo& PositionInfo();
 
+// fsStayOnTop keeps the form above the others; nothing here draws, so it is only recorded.
+enum TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+const TEnumInfo& FormStyleInfo();
+
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
@@ -98,6 +102,8 @@ class TCustomForm : public TWinControl {
   void SetBorderStyle(TFormBorderStyle value);
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition value) { FPosition = value; }
+  TFormStyle FormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle value) { FFormStyle = value; }
   Integer PixelsPerInch() const { return FPixelsPerInch; }
   void SetPixelsPerInch(Integer value);
   Integer ClientWidth() const override { return FWidth - FrameWidth(); }
@@ -128,6 +134,16 @@ protected:
 
   // A form read after it was made shows when Visible was read true.
   void Loaded() override;
+  // Binds a field of the form's class to the component of that name that the form owns, as
+  // the form's resource made it (a descendant does so in Loaded). EResNotFound "Component %s
+  // not found in %s" when there is none, EInvalidCast when it is of another class.
+  template <class T>
+  void BindField(T*& field, const String& name) {
+    TComponent* component = FindComponent(name);
+    if (!component)
+      MissingField(name);
+    field = As<T>(component);
+  }
   virtual void DoCreate();
   virtual void DoDestroy();
   virtual void DoShow();
@@ -141,6 +157,7 @@ private:
   }
   void ApplyPosition();
   void CloseModal();
+  [[noreturn]] void MissingField(const String& name) const;
   // A control leaves the form: the focus leaves it too, without events.
   void ControlRemoved(TControl* control);
 
@@ -150,6 +167,7 @@ private:
   TWinControl* FActiveControl = nullptr;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TPosition FPosition = poDesigned;
+  TFormStyle FFormStyle = fsNormal;
   Integer FPixelsPerInch = 96;
   TNotifyEvent FOnCreate;
   TNotifyEvent FOnDestroy;
@@ -162,8 +180,8 @@ private:
 };
 
 // The form that publishes what the form files store: BorderStyle, Caption, ClientHeight,
-// ClientWidth, Color (default clBtnFace), Font, Left, PixelsPerInch, Position, Top, Visible
-// (default false) and the events; Width and Height follow from the client size.
+// ClientWidth, Color (default clBtnFace), Font, FormStyle, Left, PixelsPerInch, Position, Top,
+// Visible (default false) and the events; Width and Height follow from the client size.
 class TForm : public TCustomForm {
   VCL_CLASS(TForm, TCustomForm)
 

@@ -17,7 +17,7 @@ TPropInfo ParentFontProperty() {
   return Property(u"ParentFont", &TControl::ParentFont, &TControl::SetParentFont).WithDefault(true);
 }
 TPropInfo CaptionProperty() {
-  return Property(u"Caption", &TControl::Caption, &TControl::SetCaption);
+  return Property(u"Caption", &TControl::Caption, &TControl::SetCaption).WithDefault(String());
 }
 TPropInfo TabStopProperty(bool byDefault) {
   return Property(u"TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop)
@@ -139,7 +139,7 @@ VCL_IMPLEMENT_CLASS(
                    .WithDefault(String()),
                Property(u"ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly).WithDefault(false),
                TabStopProperty(true),
-               Property(u"Text", &TControl::Text, &TControl::SetText),
+               Property(u"Text", &TControl::Text, &TControl::SetText).WithDefault(String()),
                Property(u"OnChange", &TEdit::OnChange, &TEdit::SetOnChange),
                OnEnterProperty(),
                OnExitProperty(),
@@ -234,21 +234,22 @@ const TEnumInfo& ComboBoxStyleInfo() {
   return info;
 }
 
-VCL_IMPLEMENT_CLASS(
-    TComboBox,
-    {
-        FontProperty(),
-        Property(u"Items", &TComboBox::Items, &TComboBox::SetItems),
-        Property(u"ItemIndex", &TComboBox::ItemIndex, &TComboBox::SetItemIndex).WithDefault(-1),
-        ParentFontProperty(),
-        Property(u"Style", &TComboBox::Style, &TComboBox::SetStyle, ComboBoxStyleInfo())
-            .WithDefault(csDropDown),
-        TabStopProperty(true),
-        Property(u"Text", &TControl::Text, &TControl::SetText).WithDefault(String()),
-        Property(u"OnChange", &TComboBox::OnChange, &TComboBox::SetOnChange),
-        OnEnterProperty(),
-        OnExitProperty(),
-    })
+VCL_IMPLEMENT_CLASS(TComboBox,
+                    {
+                        FontProperty(),
+                        Property(u"Items", &TComboBox::Items, &TComboBox::SetItems),
+                        ParentFontProperty(),
+                        Property(u"Style", &TComboBox::Style, &TComboBox::SetStyle,
+                                 ComboBoxStyleInfo())
+                            .WithDefault(csDropDown),
+                        TabStopProperty(true),
+                        Property(u"Text", &TControl::Text, &TControl::SetText)
+                            .WithDefault(String())
+                            .WithStored(&TComboBox::IsTextStored),
+                        Property(u"OnChange", &TComboBox::OnChange, &TComboBox::SetOnChange),
+                        OnEnterProperty(),
+                        OnExitProperty(),
+                    })
 
 TComboBox::TComboBox(TComponent* owner) : TWinControl(owner), FItems(TStringList::Create()) {
   FWidth = 145;

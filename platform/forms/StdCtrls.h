@@ -144,6 +144,8 @@ class TComboBox : public TWinControl {
   void SetItemIndex(Integer value);
   TComboBoxStyle Style() const { return FStyle; }
   void SetStyle(TComboBoxStyle value) { FStyle = value; }
+  // The drop-down list style's text is its chosen line, which the form files do not store.
+  bool IsTextStored() const { return FStyle != csDropDownList; }
   void Clear();
   // The user chooses the line: ItemIndex, then OnChange.
   void Select(Integer index);
