@@ -1,6 +1,7 @@
 // The package OrvPack13: its units' initialisation when the library is loaded and their
 // finalisation when it is unloaded.
 #include "base/OrvBase.h"
+#include "base/design/OrvDesign.h"
 
 namespace orv {
 
@@ -10,8 +11,14 @@ vcl::Variant OrvEmptyParam;
 namespace {
 
 struct TOrvPack13Units {
-  TOrvPack13Units() { OrvBaseInitialization(); }
-  ~TOrvPack13Units() { OrvBaseFinalization(); }
+  TOrvPack13Units() {
+    OrvBaseInitialization();
+    OrvDesignInitialization();
+  }
+  ~TOrvPack13Units() {
+    OrvDesignFinalization();
+    OrvBaseFinalization();
+  }
 };
 
 const TOrvPack13Units Units;
