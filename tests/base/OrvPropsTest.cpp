@@ -70,7 +70,9 @@ protected:
     std::error_code ignored;
     std::filesystem::remove_all(FDir, ignored);
   }
-  String Path(const std::string& relative) const { return Utf8ToString((FDir / relative).string()); }
+  String Path(const std::string& relative) const {
+    return Utf8ToString((FDir / relative).string());
+  }
   // An editor of the holder's property, of the class given.
   template <class E>
   Owned<E> Editor(const char16_t* property) {
@@ -284,18 +286,17 @@ TEST_F(OrvProps, TheAboutBoxShowsTheProductAndOpensItsAddresses) {
   SetShellOpenHook(previous);
   EXPECT_EQ(support, u"for Sybase SQL Anywhere");
   EXPECT_EQ(version, u"Version 1.98l");
-  EXPECT_EQ(opened, (std::vector<String>{u"mailto:" + Ctl<TLabel>(box.get(), u"lblEmail")->Caption(),
-                                         Ctl<TLabel>(box.get(), u"lblWeb")->Caption()}));
+  EXPECT_EQ(opened,
+            (std::vector<String>{u"mailto:" + Ctl<TLabel>(box.get(), u"lblEmail")->Caption(),
+                                 Ctl<TLabel>(box.get(), u"lblWeb")->Caption()}));
 }
 
 } // namespace
 
-VCL_IMPLEMENT_CLASS(TFileHolder, {
-                                     Property(u"Database", &TFileHolder::Database,
-                                              &TFileHolder::SetDatabase),
-                                     Property(u"Library", &TFileHolder::Library,
-                                              &TFileHolder::SetLibrary),
-                                     Property(u"Folder", &TFileHolder::Folder,
-                                              &TFileHolder::SetFolder),
-                                 })
+VCL_IMPLEMENT_CLASS(TFileHolder,
+                    {
+                        Property(u"Database", &TFileHolder::Database, &TFileHolder::SetDatabase),
+                        Property(u"Library", &TFileHolder::Library, &TFileHolder::SetLibrary),
+                        Property(u"Folder", &TFileHolder::Folder, &TFileHolder::SetFolder),
+                    })
 VCL_IMPLEMENT_CLASS(TAboutEditor)
