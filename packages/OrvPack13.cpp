@@ -2,6 +2,8 @@
 // finalisation when it is unloaded.
 #include "base/OrvBase.h"
 #include "base/design/OrvDesign.h"
+#include "base/design/OrvPrcEd.h"
+#include "base/design/OrvPrmEd.h"
 
 namespace orv {
 
@@ -26,3 +28,9 @@ const TOrvPack13Units Units;
 } // namespace
 
 } // namespace orv
+
+// The package's design-time registration, which the IDE calls when it installs the package.
+extern "C" void Register() {
+  orv::OrvPrmEd::Register();
+  orv::OrvPrcEd::Register();
+}

@@ -119,4 +119,17 @@ TOrvaneStoredProcAccess FindStoredProcAccess(TComponent* StoredProc) {
   InvalidPropertyValue();
 }
 
+void OrvPrcEd::Register() {
+  RegisterProcParamsEditor(TOrvaneCustomStoredProc::StaticClass(),
+                           {[](TComponent* StoredProc, TOrvaneParams* Into) {
+                              As<TOrvaneCustomStoredProc>(StoredProc)->CopyParams(Into);
+                            },
+                            [](TComponent* StoredProc) {
+                              return As<TOrvaneCustomStoredProc>(StoredProc)->StoredProcName();
+                            },
+                            [](TComponent* StoredProc, TOrvaneParams* Value) {
+                              As<TOrvaneCustomStoredProc>(StoredProc)->SetParamsList(Value);
+                            }});
+}
+
 } // namespace orv

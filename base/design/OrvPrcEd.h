@@ -62,10 +62,16 @@ struct TOrvaneStoredProcAccess {
 
 // Registers TOrvaneProcParamsProperty for the "Params" properties (of type TOrvaneParams) of
 // StoredProcClass and its descendants, with the way it reaches such a procedure. The unit's
-// Register names the stored-procedure dataset class here.
+// Register names the stored-procedure dataset class.
 void RegisterProcParamsEditor(vcl::TClass StoredProcClass, TOrvaneStoredProcAccess Access);
 // The access registered for the class of StoredProc or its nearest ancestor; EPropertyError
 // "Invalid property value" when there is none.
 TOrvaneStoredProcAccess FindStoredProcAccess(vcl::TComponent* StoredProc);
+
+namespace OrvPrcEd {
+// The unit's registration, called when the package is installed: the stored-procedure editor
+// for the Params of TOrvaneCustomStoredProc and its descendants.
+void Register();
+} // namespace OrvPrcEd
 
 } // namespace orv

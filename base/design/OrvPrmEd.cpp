@@ -284,4 +284,9 @@ TOrvaneParamsResetProc FindParamsReset(TComponent* Dataset) {
   return {};
 }
 
+void OrvPrmEd::Register() {
+  RegisterParamsEditor(TOrvaneCustomDataset::StaticClass(),
+                       [](TComponent* Dataset) { As<TOrvaneDataset>(Dataset)->ResetParamsList(); });
+}
+
 } // namespace orv

@@ -114,10 +114,16 @@ using TOrvaneParamsResetProc = std::function<void(vcl::TComponent* Dataset)>;
 
 // Registers TOrvaneParamsProperty for the "Params" properties (of type TOrvaneParams) of
 // DatasetClass and its descendants, and how Reset rebuilds the list of such a dataset. The
-// unit's Register names the query dataset class here.
+// unit's Register names the query dataset class.
 void RegisterParamsEditor(vcl::TClass DatasetClass, TOrvaneParamsResetProc Reset);
 // The Reset procedure registered for the class of Dataset or its nearest ancestor; empty when
 // there is none (Reset then does nothing).
 TOrvaneParamsResetProc FindParamsReset(vcl::TComponent* Dataset);
+
+namespace OrvPrmEd {
+// The unit's registration, called when the package is installed: the query editor for the
+// Params of TOrvaneCustomDataset and its descendants, whose Reset is ResetParamsList.
+void Register();
+} // namespace OrvPrmEd
 
 } // namespace orv

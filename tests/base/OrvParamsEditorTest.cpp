@@ -389,3 +389,45 @@ TEST_F(ParamsEditor, ANamedProcedureKeepsItsParametersAndOutputsTakeNoValue) {
 
 VCL_IMPLEMENT_CLASS(TParamsHolder, {Property(u"Params", &TParamsHolder::Params)})
 VCL_IMPLEMENT_CLASS(TProcHolder)
+
+namespace {
+
+// A query and a stored procedure of a driver, which publish their parameter lists.
+class TPublishingQuery : public TOrvaneCustomDataset {
+  VCL_CLASS(TPublishingQuery, TOrvaneCustomDataset)
+
+protected:
+  using TOrvaneCustomDataset::TOrvaneCustomDataset;
+};
+
+class TPublishingProc : public TOrvaneCustomStoredProc {
+  VCL_CLASS(TPublishingProc, TOrvaneCustomStoredProc)
+
+protected:
+  using TOrvaneCustomStoredProc::TOrvaneCustomStoredProc;
+};
+
+TEST(ParamsEditorRegistration, TheUnitsRegisterTheEditorsForTheDatasetClasses) {
+  constexpr HMODULE module = 0x5252;
+  {
+    TRegistrationModuleScope scope(module);
+    OrvPrmEd::Register();
+    OrvPrcEd::Register();
+  }
+  const TPropInfo* query = FindPropInfo(TPublishingQuery::StaticClass(), u"Params");
+  const TPropInfo* proc = FindPropInfo(TPublishingProc::StaticClass(), u"Params");
+  ASSERT_NE(query, nullptr);
+  ASSERT_NE(proc, nullptr);
+  EXPECT_EQ(GetPropertyEditorClass(TPublishingQuery::StaticClass(), *query),
+            TOrvaneParamsProperty::StaticClass());
+  EXPECT_EQ(GetPropertyEditorClass(TPublishingProc::StaticClass(), *proc),
+            TOrvaneProcParamsProperty::StaticClass());
+  UnRegisterModule(module);
+  EXPECT_EQ(GetPropertyEditorClass(TPublishingQuery::StaticClass(), *query),
+            TClassProperty::StaticClass());
+}
+
+} // namespace
+
+VCL_IMPLEMENT_CLASS(TPublishingQuery, {Property(u"Params", &TOrvaneDataset::Params)})
+VCL_IMPLEMENT_CLASS(TPublishingProc, {Property(u"Params", &TOrvaneDataset::Params)})
