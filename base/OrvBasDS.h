@@ -220,6 +220,10 @@ class TOrvaneParams : public vcl::TPersistent {
   // name. EListError outside 0 .. Count - 1.
   TOrvaneParam* GetParam(vcl::Integer Index) const;
   TOrvaneParam* Items(vcl::Integer Index) const { return GetParam(Index); }
+  // The list's own entry at Index: for a repeated name, that entry itself, not the first one.
+  TOrvaneParam* Entry(vcl::Integer Index) const { return FItems->Items(Index); }
+  // The component the list belongs to (the dataset), or nil.
+  vcl::TComponent* Owner() const { return FOwner; }
   TOrvaneParam* operator[](vcl::Integer Index) const { return GetParam(Index); }
   // The first entry of that name, compared without regard to case by the user's locale; nil
   // when there is none.
