@@ -3,6 +3,7 @@
 // session reports, fills a table through host variables, reads it back through a cursor, edits
 // it through a dataset, and
 // disconnects; or, with --sql, shows what the SQL-text routines find in a statement.
+#include "DemoSteps.h"
 #include "ExampleDatabase.h"
 #include "base/OrvUtil.h"
 #include "platform/os/Paths.h"
@@ -373,6 +374,8 @@ void ShowDatabase(const std::filesystem::path& folder) {
 
   ShowTable(*session);
   EditThroughDataset(*session);
+  const TDemoContext context{*session, folder, engine, file, dbaPassword};
+  (void)context; // the steps of demo_*.cpp run here, in order
 
   std::cout << "\nA login with a wrong password:\n";
   vcl::Owned<TAsaSession> intruder = NewSession();
