@@ -13,3 +13,6 @@ struct TDemoContext {
   std::string File; // the database file
   std::string DbaPassword;
 };
+
+// Query datasets with parameters, a master and its detail, a stored procedure.
+void DemoDatasets(const TDemoContext& context);

@@ -307,8 +307,9 @@ void EditThroughDataset(TAsaSession& session) {
             << (located ? "found id " + std::to_string(ds->FieldByName(u"id")->AsInteger())
                         : std::string("not found"))
             << "\n";
+  PrintRows(*ds);
   const bool keyed = ds->FindKey({vcl::Integer(2)});
-  std::cout << "FindKey(2) over the ORDER BY field id: "
+  std::cout << "\nFindKey(2) over the ORDER BY field id: "
             << (keyed ? "found \"" + Utf8(ds->FieldByName(u"title")->AsString()) + "\""
                       : std::string("not found"))
             << "\n";
@@ -375,7 +376,8 @@ void ShowDatabase(const std::filesystem::path& folder) {
   ShowTable(*session);
   EditThroughDataset(*session);
   const TDemoContext context{*session, folder, engine, file, dbaPassword};
-  (void)context; // the steps of demo_*.cpp run here, in order
+  // the steps of demo_*.cpp run here, in order
+  DemoDatasets(context);
 
   std::cout << "\nA login with a wrong password:\n";
   vcl::Owned<TAsaSession> intruder = NewSession();

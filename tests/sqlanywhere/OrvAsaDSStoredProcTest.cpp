@@ -1,7 +1,7 @@
 // The driver's stored-procedure dataset over the engine: parameters described from the
 // catalogue, the call statement, input, output, in-out and result values, result sets one after
 // the other, names with an owner, lists given by the application, and the failures.
-#include "AsaCursorSupport.h"
+#include "AsaDatasetSupport.h"
 
 #include "tests/base/OrvBasDSTestTools.h"
 
@@ -31,6 +31,13 @@ class TProbeProc : public TAsaStoredProc {
 
 protected:
   explicit TProbeProc(TComponent* owner) : TAsaStoredProc(owner) {}
+
+  // The test cursor, which moves on to a procedure's next result set.
+  TOrvaneSQL* CreateOrvaneSQL() override {
+    TDatasetSQL* cursor = TDatasetSQL::Create(this);
+    cursor->SetWantExceptions(false);
+    return cursor;
+  }
 };
 
 VCL_IMPLEMENT_CLASS(TProbeProc)
@@ -116,6 +123,38 @@ TEST_F(AsaStoredProc, TheResultSetsOfAProcedureOneAfterTheOther) {
   EXPECT_EQ(proc->FieldByName(u"title")->AsString(), u"first");
   EXPECT_TRUE(proc->StillInProc());
   EXPECT_FALSE(proc->CanModify());
+  proc->Resume();
+  std::vector<Integer> squares;
+  for (; !proc->Eof(); proc->Next())
+    squares.push_back(proc->FieldByName(u"sq")->AsInteger());
+  EXPECT_EQ(squares, (std::vector<Integer>{1, 4, 9}));
+  proc->Resume();
+  EXPECT_FALSE(proc->Active());
+  EXPECT_FALSE(proc->StillInProc());
+  EXPECT_FALSE(proc->HasFlags());
+  // Opened again, the procedure starts over at its first result set.
+  proc->Open();
+  EXPECT_EQ(proc->FieldByName(u"title")->AsString(), u"first");
+}
+
+// An opened call delivers no outputs: the parameters keep the values the application gave
+// them, not those an earlier execution left in the cursor.
+TEST_F(AsaStoredProc, AnOpenedProcedureKeepsItsParametersValues) {
+  Run({"create procedure mark(inout v varchar(20), in top int) "
+       "begin set v = v || '!'; select n from t where n <= top order by n; end"});
+  proc->SetProcName(u"mark");
+  proc->Prepare();
+  proc->ParamByName(u"v")->SetAsString(u"a");
+  proc->ParamByName(u"top")->SetAsInteger(2);
+  proc->ExecProc();
+  EXPECT_EQ(proc->ParamByName(u"v")->AsString(), u"a!");
+  proc->ParamByName(u"v")->SetAsString(u"b");
+  proc->Open();
+  EXPECT_EQ(proc->FieldByName(u"n")->AsInteger(), 1);
+  EXPECT_EQ(proc->ParamByName(u"v")->AsString(), u"b");
+  proc->Close();
+  proc->ExecProc();
+  EXPECT_EQ(proc->ParamByName(u"v")->AsString(), u"b!");
 }
 
 TEST_F(AsaStoredProc, TheNameWithItsOwner) {
@@ -307,6 +346,17 @@ TEST_F(AsaStoredProc, PublishedPropertiesTravelThroughAFormFile) {
   auto* copy = dynamic_cast<TAsaStoredProc*>(read.get());
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->StoredProcName(), u"dba.addsub");
+
+  // A name with blanks around it, as a form file may hold it, is trimmed once loaded.
+  const std::string text = "object Proc: TAsaStoredProc\n  StoredProcName = ' dba.addsub '\nend\n";
+  Owned<TMemoryStream> source(TMemoryStream::Create());
+  source->Write(text.data(), static_cast<Integer>(text.size()));
+  source->SetPosition(0);
+  Owned<TMemoryStream> binary(TMemoryStream::Create());
+  ObjectTextToBinary(source.get(), binary.get());
+  binary->SetPosition(0);
+  Owned<TComponent> loaded(binary->ReadComponent(nullptr));
+  EXPECT_EQ(As<TAsaStoredProc>(loaded.get())->StoredProcName(), u"dba.addsub");
   UnRegisterClass(TAsaStoredProc::StaticClass());
 }
 

@@ -208,4 +208,21 @@ TEST_F(DatasetSearch, SixtyFourBitKeysStayExact) {
             u"Invalid value for field 'k'");
 }
 
+TEST_F(DatasetSearch, VaryingBytesMatchOnlyWithTheirLength) {
+  Run({"create table raw(n int primary key, b varbinary(6))",
+       "insert into raw values (1, x'0102'), (2, x'010200'), (3, x'')"});
+  Open("select n, b from raw order by n");
+  struct Case {
+    TBytes key;
+    Integer found;
+  };
+  const Case cases[] = {{{1, 2, 0}, 2}, {{1, 2}, 1}, {{}, 3}, {{1}, 0}, {{1, 2, 0, 0}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases));
+    ds->First();
+    EXPECT_EQ(ds->Locate(u"b", Variant::FromBytes(c.key), {}), c.found != 0);
+    EXPECT_EQ(N(), c.found ? c.found : 1);
+  }
+}
+
 } // namespace
