@@ -225,4 +225,17 @@ TEST_F(DatasetSearch, VaryingBytesMatchOnlyWithTheirLength) {
   }
 }
 
+TEST_F(DatasetSearch, AKeyOnALongFieldMatchesOnlyNullWithNull) {
+  Run({"create table notes(n int primary key, body long varchar)",
+       "insert into notes values (1, 'some text'), (2, null), (3, 'more')"});
+  Open("select n, body from notes order by n");
+  EXPECT_TRUE(ds->Locate(u"body", Null(), {}));
+  EXPECT_EQ(N(), 2);
+  // A value cannot even be put into the key of a long field.
+  ds->First();
+  EXPECT_EQ(DatabaseErrorOf([&] { ds->Locate(u"body", u"more", {}); }),
+            u"Cannot access field 'body' in a filter");
+  EXPECT_EQ(N(), 1);
+}
+
 } // namespace
