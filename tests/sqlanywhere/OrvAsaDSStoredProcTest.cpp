@@ -27,6 +27,7 @@ class TProbeProc : public TAsaStoredProc {
 
   bool HasFlags() const { return !FDBFlags.Empty(); }
   bool QueryMode() const { return FQueryMode; }
+  using TAsaStoredProc::SPNeedsLateDescribe;
   using TAsaStoredProc::SQL;
 
 protected:
@@ -155,6 +156,20 @@ TEST_F(AsaStoredProc, AnOpenedProcedureKeepsItsParametersValues) {
   proc->Close();
   proc->ExecProc();
   EXPECT_EQ(proc->ParamByName(u"v")->AsString(), u"b!");
+}
+
+TEST_F(AsaStoredProc, AnOutputBeforeTheResultClauseNeedsALateDescribe) {
+  Run({"create procedure late(out x int) result(a int) begin set x = 1; select 1; end",
+       "create procedure early(in y int) result(b int) begin select y; end"});
+  // The owner reaches the catalogue query as one literal, quotes and all.
+  const std::pair<const char16_t*, bool> cases[] = {
+      {u"late", true},    {u"dba.late", true}, {u"other.late", false}, {u"early", false},
+      {u"addsub", false}, {u"missing", false}, {u"x'.late", false},
+  };
+  for (auto [name, late] : cases) {
+    proc->SetProcName(name);
+    EXPECT_EQ(proc->SPNeedsLateDescribe(), late) << Utf8(name);
+  }
 }
 
 TEST_F(AsaStoredProc, TheNameWithItsOwner) {
