@@ -1,6 +1,8 @@
 #include "dblib/engine/Connection.h"
 
+#include "dblib/engine/Backup.h"
 #include "dblib/engine/Catalogue.h"
+#include "dblib/engine/ChangeRecorder.h"
 #include "dblib/engine/ConnectionString.h"
 #include "dblib/engine/Engine.h"
 #include "dblib/engine/Sqlite.h"
@@ -77,6 +79,8 @@ void Connection::Open(const std::string& user, const std::string& password,
       FUser = *record;
       LoadStoredOptions();
       EnsureCatalogue(FDb);
+      if (TransactionLog* log = FDatabase->Log())
+        FRecorder = std::make_unique<ChangeRecorder>(FDb, FGuard, *log);
     }
   } catch (...) {
     Close();
@@ -119,6 +123,9 @@ bool Connection::TryBegin(RequestEvents* events) {
 
 void Connection::End() {
   FEvents = nullptr;
+  // SQLite ends a transaction by itself on some failures (an interrupted write among them).
+  if (FWriting && FDb && sqlite3_get_autocommit(FDb))
+    SetWriting(false);
   if (FDropped)
     Close();
   std::lock_guard lock(FRequestMutex);
@@ -143,7 +150,12 @@ void Connection::CloseIfDropped() {
     End();
 }
 
+void Connection::SetBackup(std::unique_ptr<Backup> backup) {
+  FBackup = std::move(backup);
+}
+
 void Connection::Close() {
+  FBackup.reset();
   if (!FDb)
     return;
   FWorkspace->Clear();
@@ -154,8 +166,20 @@ void Connection::Close() {
     SystemMode system(FGuard);
     sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  SetWriting(false);
+  FRecorder.reset();
   sqlite3_close_v2(FDb);
   FDb = nullptr;
+}
+
+void Connection::SetWriting(bool writing) {
+  if (FWriting == writing || !FDatabase)
+    return;
+  FWriting = writing;
+  if (writing)
+    FDatabase->AddWriter();
+  else
+    FDatabase->RemoveWriter();
 }
 
 void Connection::FireWaitIfDue() {
@@ -198,6 +222,7 @@ void Connection::EnterTransaction(bool writes) {
   if (writes) {
     FWorkspace->ReleaseSnapshots();
     ExecSql(FDb, "BEGIN IMMEDIATE");
+    SetWriting(true);
   } else if (FOptions.IsolationLevel() >= 2) {
     ExecSql(FDb, "BEGIN DEFERRED");
   }
@@ -213,8 +238,13 @@ void Connection::BeginReadSnapshot() {
 void Connection::Commit() {
   if (FDb && !sqlite3_get_autocommit(FDb)) {
     SystemMode system(FGuard);
-    ExecSql(FDb, "COMMIT");
+    auto commit = [this] { ExecSql(FDb, "COMMIT"); };
+    if (FRecorder)
+      FRecorder->Commit(commit);
+    else
+      commit();
   }
+  SetWriting(false);
 }
 
 void Connection::Rollback() {
@@ -222,6 +252,22 @@ void Connection::Rollback() {
     SystemMode system(FGuard);
     ExecSql(FDb, "ROLLBACK");
   }
+  SetWriting(false);
+}
+
+void Connection::WriteAtOnce(const std::function<void()>& body) {
+  if (!FDb || !sqlite3_get_autocommit(FDb)) {
+    body();
+    return;
+  }
+  EnterTransaction(true);
+  try {
+    body();
+  } catch (...) {
+    Rollback();
+    throw;
+  }
+  Commit();
 }
 
 void Connection::SetOption(const std::string& name, const std::string& value, bool temporary,
@@ -232,7 +278,8 @@ void Connection::SetOption(const std::string& name, const std::string& value, bo
     if (forPublic && !FUser.dba)
       throw SqlError(kPermissionDenied, "only a DBA sets options for all users");
     SystemMode system(FGuard);
-    StoreOption(FDb, forPublic ? kPublicOptionsId : FUser.id, canonical, normal);
+    WriteAtOnce(
+        [&] { StoreOption(FDb, forPublic ? kPublicOptionsId : FUser.id, canonical, normal); });
   }
   FOptions.Set(canonical, normal);
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +19,8 @@
 
 namespace dblib {
 
+class Backup;
+class ChangeRecorder;
 class Engine;
 class Workspace;
 
@@ -84,8 +87,19 @@ public:
   // Begins a read transaction whose snapshot serves until commit or rollback (a cursor opened
   // at isolation level 2 or 3).
   void BeginReadSnapshot();
+  // Commits through the transaction log when the database keeps one.
   void Commit();
   void Rollback();
+  // Runs an engine statement's writes: within the open transaction, or, when none is open, in
+  // one of their own that commits at once (rolled back when body raises).
+  void WriteAtOnce(const std::function<void()>& body);
+  // What the open transaction changed, for the log; nil when the database keeps no log.
+  ChangeRecorder* Recorder() const { return FRecorder.get(); }
+  // The connection holds uncommitted writes.
+  bool Writing() const { return FWriting; }
+  // The backup the connection runs, if any; it ends with the connection.
+  Backup* GetBackup() const { return FBackup.get(); }
+  void SetBackup(std::unique_ptr<Backup> backup);
   // Stores (or, for an empty value, resets) an option for this connection, and with
   // permanent also for the user (or all users) in the database.
   void SetOption(const std::string& name, const std::string& value, bool temporary, bool forPublic);
@@ -97,6 +111,8 @@ private:
   void FireWaitIfDue();
   void InstallHandlers();
   void LoadStoredOptions();
+  // Keeps the database's count of connections with uncommitted writes.
+  void SetWriting(bool writing);
 
   std::weak_ptr<Engine> FEngine;
   std::shared_ptr<Database> FDatabase;
@@ -115,6 +131,9 @@ private:
   std::atomic<bool> FDropped{false};
   RequestEvents* FEvents = nullptr;
   std::unique_ptr<Workspace> FWorkspace;
+  std::unique_ptr<ChangeRecorder> FRecorder;
+  std::unique_ptr<Backup> FBackup;
+  std::atomic<bool> FWriting{false};
   std::chrono::steady_clock::time_point FLastWait;
   std::chrono::steady_clock::time_point FBusySince;
 };

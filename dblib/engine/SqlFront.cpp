@@ -219,7 +219,7 @@ void UserStatement(Connection& connection, Parser& p, bool grant) {
     RequireDba(connection, "remove users");
     if (EqualNoCase(name, connection.User().name))
       throw SqlError(kBadArgument, "a user cannot remove itself");
-    RevokeConnect(db, name);
+    connection.WriteAtOnce([&] { RevokeConnect(db, name); });
     return;
   }
   if (p.Accept("DBA")) {
@@ -227,7 +227,7 @@ void UserStatement(Connection& connection, Parser& p, bool grant) {
     std::string name = p.Name("a user name");
     p.ExpectEnd();
     RequireDba(connection, "grant DBA authority");
-    GrantDba(db, name);
+    connection.WriteAtOnce([&] { GrantDba(db, name); });
     return;
   }
   p.Expect("CONNECT");
@@ -239,7 +239,7 @@ void UserStatement(Connection& connection, Parser& p, bool grant) {
   p.ExpectEnd();
   if (!EqualNoCase(name, connection.User().name))
     RequireDba(connection, "add users or change their passwords");
-  GrantConnect(db, name, password);
+  connection.WriteAtOnce([&] { GrantConnect(db, name, password); });
 }
 
 // CREATE DATABASE 'file' [DBA USER 'name'] DBA PASSWORD 'password'

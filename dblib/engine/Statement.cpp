@@ -1,6 +1,7 @@
 #include "dblib/engine/Statement.h"
 
 #include "dblib/engine/Catalogue.h"
+#include "dblib/engine/ChangeRecorder.h"
 #include "dblib/engine/Connection.h"
 #include "dblib/engine/SqlFront.h"
 #include "dblib/engine/Status.h"
@@ -48,6 +49,37 @@ bool IsDefinition(const std::vector<Token>& tokens) {
   return !tokens.empty() &&
          (tokens[0].Is("CREATE") || tokens[0].Is("DROP") || tokens[0].Is("ALTER"));
 }
+
+int64_t SchemaVersion(Connection& connection) {
+  SystemMode system(connection.Guard());
+  SqliteStatement version(connection.Handle(), "PRAGMA main.schema_version");
+  return version.Step() ? version.Integer(0) : 0;
+}
+
+// Keeps the transaction log's record in step with a statement that fails: when SQLite rolled
+// the statement back (it then counts no change of it), what was recorded for it goes too. A
+// statement that fails under OR FAIL keeps the rows it changed, and counts them.
+class RecordedRun {
+public:
+  explicit RecordedRun(Connection& connection)
+      : FRecorder(connection.Recorder()), FDb(connection.Handle()),
+        FChanges(sqlite3_total_changes64(FDb)) {
+    if (FRecorder)
+      FMark = FRecorder->Position();
+  }
+  ~RecordedRun() {
+    if (FRecorder && !FSucceeded && sqlite3_total_changes64(FDb) == FChanges)
+      FRecorder->RollbackTo(FMark);
+  }
+  void Succeeded() { FSucceeded = true; }
+
+private:
+  ChangeRecorder* FRecorder;
+  sqlite3* FDb;
+  int64_t FChanges;
+  ChangeRecorder::Mark FMark;
+  bool FSucceeded = false;
+};
 
 } // namespace
 
@@ -105,6 +137,23 @@ void Statement::PrepareSql(Connection& connection, const std::vector<Token>& tok
   CatalogueNames names(connection.Handle(), connection.Guard());
   FRewritten = Rewrite(FText, tokens, names);
   FDefinition = IsDefinition(tokens);
+  // SAVEPOINT name, RELEASE [SAVEPOINT] name, ROLLBACK [TRANSACTION] TO [SAVEPOINT] name.
+  size_t at = 0;
+  if (tokens[0].Is("SAVEPOINT")) {
+    FSavepoint = kSavepoint;
+    at = 1;
+  } else if (tokens[0].Is("RELEASE")) {
+    FSavepoint = kRelease;
+    at = tokens.size() > 2 && tokens[1].Is("SAVEPOINT") ? 2 : 1;
+  } else if (tokens[0].Is("ROLLBACK")) {
+    at = tokens.size() > 1 && tokens[1].Is("TRANSACTION") ? 2 : 1;
+    if (at < tokens.size() && tokens[at].Is("TO")) {
+      FSavepoint = kRollbackTo;
+      at += at + 2 < tokens.size() && tokens[at + 1].Is("SAVEPOINT") ? 2 : 1;
+    }
+  }
+  if (FSavepoint != kNoSavepoint && at < tokens.size())
+    FSavepointName = tokens[at].text;
   const UserRecord& user = connection.User();
   if (FRewritten.createdOwner && *FRewritten.createdOwner != user.id && !user.dba)
     throw SqlError(kPermissionDenied, "only a DBA creates tables for other users");
@@ -220,8 +269,16 @@ int64_t Statement::RunToEnd(Connection& connection) {
 int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
   sqlite3* db = connection.Handle();
   sqlite3_stmt* s = FStatement.get();
+  // Savepoints always nest inside the connection's own transaction.
+  connection.EnterTransaction(FWrites || FSavepoint != kNoSavepoint);
+  ChangeRecorder* recorder = connection.Recorder();
+  int64_t schema = 0;
+  if (recorder && FDefinition) {
+    schema = SchemaVersion(connection);
+    recorder->BeforeDefinition();
+  }
+  RecordedRun run(connection);
   ResetGuard reset{s};
-  connection.EnterTransaction(FWrites);
   auto deliverRow = [&] {
     int n = std::min<int>(sqlite3_column_count(s), output ? output->sqld : 0);
     for (int j = 0; j < n; ++j)
@@ -234,6 +291,7 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
       throw SqlError(kRowNotFound);
     if (rc != SQLITE_ROW)
       ThrowSqlite(db, rc);
+    run.Succeeded();
     deliverRow();
     return 1;
   }
@@ -247,7 +305,18 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
   }
   if (rc != SQLITE_DONE)
     ThrowSqlite(db, rc);
+  run.Succeeded();
   int64_t rows = sqlite3_total_changes64(db) != before ? sqlite3_changes64(db) : 0;
+  if (recorder) {
+    if (FDefinition && SchemaVersion(connection) != schema)
+      recorder->AfterDefinition(FSql);
+    if (FSavepoint == kSavepoint)
+      recorder->Savepoint(FSavepointName);
+    else if (FSavepoint == kRelease)
+      recorder->Release(FSavepointName);
+    else if (FSavepoint == kRollbackTo)
+      recorder->RollbackToSavepoint(FSavepointName);
+  }
   if (FDefinition) {
     SystemMode system(connection.Guard());
     SyncCatalogue(db, FRewritten.createdOwner.value_or(connection.User().id));

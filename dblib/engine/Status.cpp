@@ -69,6 +69,11 @@ constexpr StatusEntry kStatusTable[] = {
     {kNotEnoughHostVariables, "07001", "The descriptor area holds too few host variables: %1"},
     {kProcedureNotFound, "42X08", "The procedure does not exist: %1"},
     {kWrongType, "22X01", "The value does not have the type of the column: %1"},
+    {kLogBusy, "40X01",
+     "Other connections hold uncommitted work: the transaction log cannot be renamed yet"},
+    {kBadLogFile, "08X11", "The transaction log cannot be used: %1"},
+    {kBackupRunning, "55X01", "A backup of this database is already running"},
+    {kNoBackup, "55X02", "No backup or backup file is open on this connection: %1"},
 };
 
 } // namespace

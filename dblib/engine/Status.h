@@ -72,6 +72,10 @@ enum StatusCode : int32_t {
   kNotEnoughHostVariables = -1083,
   kProcedureNotFound = -1084,
   kWrongType = -1085,
+  kLogBusy = -242,
+  kBadLogFile = -1110,
+  kBackupRunning = -1111,
+  kNoBackup = -1112,
 };
 
 struct StatusEntry {

@@ -1,0 +1,478 @@
+#include "dblib/engine/ChangeRecorder.h"
+
+#include "dblib/engine/ConnectionString.h"
+#include "dblib/engine/Status.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace dblib {
+
+namespace {
+
+// The log's own state is no change of the database's.
+constexpr const char* kLogStateTable = "dbsys_log";
+constexpr uint32_t kIgnoredTable = UINT32_MAX;
+
+template <class T>
+void Put(std::string& out, const T& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class T>
+T Get(const char*& p) {
+  T value;
+  std::memcpy(&value, p, sizeof value);
+  p += sizeof value;
+  return value;
+}
+
+void PutBigEndian(std::string& out, uint64_t value) {
+  char bytes[8];
+  for (int i = 7; i >= 0; --i, value >>= 8)
+    bytes[i] = static_cast<char>(value & 0xff);
+  out.append(bytes, 8);
+}
+
+// SQLite's variable-length integer.
+void PutVarint(std::string& out, uint64_t value) {
+  unsigned char bytes[10];
+  if (value & (uint64_t{0xff000000} << 32)) {
+    bytes[8] = static_cast<unsigned char>(value);
+    value >>= 8;
+    for (int i = 7; i >= 0; --i, value >>= 7)
+      bytes[i] = static_cast<unsigned char>((value & 0x7f) | 0x80);
+    out.append(reinterpret_cast<char*>(bytes), 9);
+    return;
+  }
+  int n = 0;
+  do {
+    bytes[n++] = static_cast<unsigned char>((value & 0x7f) | 0x80);
+    value >>= 7;
+  } while (value != 0);
+  bytes[0] &= 0x7f;
+  for (int i = n - 1; i >= 0; --i)
+    out.push_back(static_cast<char>(bytes[i]));
+}
+
+size_t VarintAt(const char* p, uint64_t& value) {
+  value = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    auto byte = static_cast<unsigned char>(p[i]);
+    value = (value << 7) | (byte & 0x7f);
+    if (!(byte & 0x80))
+      return i + 1;
+  }
+  value = (value << 8) | static_cast<unsigned char>(p[8]);
+  return 9;
+}
+
+// One field of a changeset record: type byte and value.
+void PutValue(std::string& out, sqlite3_value* value) {
+  switch (sqlite3_value_type(value)) {
+  case SQLITE_INTEGER:
+    out.push_back(SQLITE_INTEGER);
+    PutBigEndian(out, static_cast<uint64_t>(sqlite3_value_int64(value)));
+    break;
+  case SQLITE_FLOAT: {
+    out.push_back(SQLITE_FLOAT);
+    double real = sqlite3_value_double(value);
+    uint64_t bits;
+    std::memcpy(&bits, &real, sizeof bits);
+    PutBigEndian(out, bits);
+    break;
+  }
+  case SQLITE_TEXT: {
+    out.push_back(SQLITE_TEXT);
+    const unsigned char* text = sqlite3_value_text(value);
+    int n = sqlite3_value_bytes(value);
+    PutVarint(out, static_cast<uint64_t>(n));
+    out.append(reinterpret_cast<const char*>(text), static_cast<size_t>(n));
+    break;
+  }
+  case SQLITE_BLOB: {
+    out.push_back(SQLITE_BLOB);
+    int n = sqlite3_value_bytes(value);
+    const void* blob = sqlite3_value_blob(value);
+    PutVarint(out, static_cast<uint64_t>(n));
+    if (n > 0)
+      out.append(static_cast<const char*>(blob), static_cast<size_t>(n));
+    break;
+  }
+  default:
+    out.push_back(SQLITE_NULL);
+    break;
+  }
+}
+
+// The length of the field at p.
+size_t FieldLength(const char* p) {
+  switch (p[0]) {
+  case SQLITE_INTEGER:
+  case SQLITE_FLOAT:
+    return 9;
+  case SQLITE_TEXT:
+  case SQLITE_BLOB: {
+    uint64_t n;
+    size_t head = VarintAt(p + 1, n);
+    return 1 + head + static_cast<size_t>(n);
+  }
+  default:
+    return 1;
+  }
+}
+
+// The new record of an update: fields equal to the old ones are left undefined (0).
+void PutChangedFields(std::string& out, const char* oldRecord, const char* newRecord, int columns) {
+  for (int i = 0; i < columns; ++i) {
+    size_t oldLength = FieldLength(oldRecord), newLength = FieldLength(newRecord);
+    if (oldLength == newLength && std::memcmp(oldRecord, newRecord, oldLength) == 0)
+      out.push_back(0);
+    else
+      out.append(newRecord, newLength);
+    oldRecord += oldLength;
+    newRecord += newLength;
+  }
+}
+
+void PutRowid(std::string& out, sqlite3_int64 rowid) {
+  out.push_back(SQLITE_INTEGER);
+  PutBigEndian(out, static_cast<uint64_t>(rowid));
+}
+
+// One changeset being made: its bytes and the table its last change belongs to.
+struct ChangesetBuilder {
+  std::string bytes;
+  uint32_t table = UINT32_MAX;
+
+  void Header(uint32_t index, const std::string& name, int columns, const std::string& keys) {
+    if (table == index)
+      return;
+    table = index;
+    bytes.push_back('T');
+    PutVarint(bytes, static_cast<uint64_t>(columns));
+    bytes += keys;
+    bytes.append(name.c_str(), name.size() + 1);
+  }
+};
+
+} // namespace
+
+// The recorded form of a change: table index, operation, indirect flag, columns, then for an
+// insert the new rowid and record, for a delete the old ones, for an update both rowids and
+// both records (in full).
+ChangeRecorder::ChangeRecorder(sqlite3* db, HandleGuard& guard, TransactionLog& log)
+    : FDb(db), FGuard(guard), FLog(log), FSegments(1) {
+  sqlite3_preupdate_hook(db, PreUpdate, this);
+  sqlite3_commit_hook(db, CommitHook, this);
+  sqlite3_rollback_hook(db, RollbackHook, this);
+}
+
+ChangeRecorder::~ChangeRecorder() {
+  sqlite3_preupdate_hook(FDb, nullptr, nullptr);
+  sqlite3_commit_hook(FDb, nullptr, nullptr);
+  sqlite3_rollback_hook(FDb, nullptr, nullptr);
+}
+
+void ChangeRecorder::PreUpdate(void* self, sqlite3*, int op, const char* schema, const char* table,
+                               sqlite3_int64 oldKey, sqlite3_int64 newKey) {
+  if (std::strcmp(schema, "main") != 0)
+    return;
+  auto* recorder = static_cast<ChangeRecorder*>(self);
+  try {
+    recorder->Record(op, table, oldKey, newKey);
+  } catch (const std::exception& e) {
+    // The commit refuses a transaction whose changes are not all recorded.
+    if (recorder->FFailure.empty())
+      recorder->FFailure = e.what();
+  }
+}
+
+uint32_t ChangeRecorder::TableIndex(const char* table) {
+  // The name's address is SQLite's, stable while the schema is; the text decides.
+  if (table == FLastTable && FTables[FLastIndex] == table)
+    return FLastIndex;
+  uint32_t index;
+  if (std::strcmp(table, kLogStateTable) == 0) {
+    index = kIgnoredTable;
+  } else {
+    auto [it, added] = FTableIndex.try_emplace(table, static_cast<uint32_t>(FTables.size()));
+    if (added)
+      FTables.emplace_back(table);
+    index = it->second;
+  }
+  if (index != kIgnoredTable) {
+    FLastTable = table;
+    FLastIndex = index;
+  }
+  return index;
+}
+
+void ChangeRecorder::Record(int op, const char* table, sqlite3_int64 oldKey, sqlite3_int64 newKey) {
+  uint32_t index = TableIndex(table);
+  if (index == kIgnoredTable)
+    return;
+  Segment& segment = FSegments.back();
+  if (segment.used.size() <= index)
+    segment.used.resize(FTables.size());
+  segment.used[index] = true;
+  int columns = sqlite3_preupdate_count(FDb);
+  std::string& out = segment.changes;
+  Put(out, index);
+  out.push_back(static_cast<char>(op));
+  out.push_back(sqlite3_preupdate_depth(FDb) > 0 ? 1 : 0);
+  Put(out, static_cast<uint16_t>(columns));
+  auto record = [&](int (*read)(sqlite3*, int, sqlite3_value**)) {
+    size_t at = out.size();
+    Put(out, uint32_t{0});
+    for (int i = 0; i < columns; ++i) {
+      sqlite3_value* value = nullptr;
+      if (read(FDb, i, &value) != SQLITE_OK || !value)
+        throw std::runtime_error("a changed row could not be read");
+      PutValue(out, value);
+    }
+    auto length = static_cast<uint32_t>(out.size() - at - sizeof(uint32_t));
+    std::memcpy(&out[at], &length, sizeof length);
+  };
+  if (op != SQLITE_INSERT)
+    Put(out, static_cast<int64_t>(oldKey));
+  if (op != SQLITE_DELETE)
+    Put(out, static_cast<int64_t>(newKey));
+  if (op != SQLITE_INSERT)
+    record(sqlite3_preupdate_old);
+  if (op != SQLITE_DELETE)
+    record(sqlite3_preupdate_new);
+}
+
+int ChangeRecorder::CommitHook(void* self) {
+  auto* recorder = static_cast<ChangeRecorder*>(self);
+  return recorder->FCommitting || recorder->Empty() ? 0 : 1;
+}
+
+void ChangeRecorder::RollbackHook(void* self) {
+  static_cast<ChangeRecorder*>(self)->Clear();
+}
+
+ChangeRecorder::Mark ChangeRecorder::Position() const {
+  return {FSegments.size() - 1, FSegments.back().changes.size()};
+}
+
+void ChangeRecorder::RollbackTo(const Mark& mark) {
+  if (mark.segment >= FSegments.size())
+    return;
+  FSegments.resize(mark.segment + 1);
+  Segment& segment = FSegments.back();
+  if (mark.offset < segment.changes.size())
+    segment.changes.resize(mark.offset);
+  segment.after.clear();
+  // The definitions undone with the changes leave the schema as it was at the mark: the keys
+  // taken when the segment closed still hold.
+  FLastTable = nullptr;
+}
+
+bool ChangeRecorder::Empty() const {
+  for (const Segment& segment : FSegments)
+    if (!segment.changes.empty() || !segment.after.empty())
+      return false;
+  return true;
+}
+
+void ChangeRecorder::CloseSegment() {
+  Segment& segment = FSegments.back();
+  segment.shapes.resize(FTables.size());
+  SystemMode system(FGuard);
+  SqliteStatement keys(FDb, "SELECT pk FROM pragma_table_info(?, 'main') ORDER BY cid");
+  for (size_t i = 0; i < segment.used.size(); ++i) {
+    TableShape& shape = segment.shapes[i];
+    if (!segment.used[i] || shape.resolved)
+      continue;
+    keys.Reset();
+    keys.Bind(1, FTables[i]);
+    shape = {};
+    shape.resolved = true;
+    bool anyKey = false;
+    while (keys.Step()) {
+      int64_t key = keys.Integer(0);
+      anyKey = anyKey || key > 0;
+      shape.keys.push_back(static_cast<char>(key));
+      ++shape.columns;
+    }
+    shape.exists = shape.columns > 0;
+    shape.byRowid = !anyKey;
+  }
+}
+
+void ChangeRecorder::BeforeDefinition() {
+  CloseSegment();
+  FSegments.emplace_back();
+  FLastTable = nullptr;
+}
+
+void ChangeRecorder::AfterDefinition(const std::string& sql) {
+  FLastTable = nullptr;
+  if (FSegments.size() >= 2)
+    FSegments[FSegments.size() - 2].after.push_back(sql);
+}
+
+void ChangeRecorder::Savepoint(const std::string& name) {
+  FSavepoints.emplace_back(name, Position());
+}
+
+void ChangeRecorder::Release(const std::string& name) {
+  for (size_t i = FSavepoints.size(); i-- > 0;) {
+    if (EqualNoCase(FSavepoints[i].first, name)) {
+      FSavepoints.resize(i);
+      return;
+    }
+  }
+}
+
+void ChangeRecorder::RollbackToSavepoint(const std::string& name) {
+  for (size_t i = FSavepoints.size(); i-- > 0;) {
+    if (EqualNoCase(FSavepoints[i].first, name)) {
+      RollbackTo(FSavepoints[i].second);
+      FSavepoints.resize(i + 1);
+      return;
+    }
+  }
+}
+
+void ChangeRecorder::Clear() {
+  FSegments.assign(1, Segment{});
+  FSavepoints.clear();
+  FFailure.clear();
+  FPendingSequence = 0;
+  FLastTable = nullptr;
+}
+
+std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
+  std::vector<LogEntry> entries;
+  auto flush = [&](ChangesetBuilder& builder, LogEntry::Kind kind) {
+    if (!builder.bytes.empty())
+      entries.push_back({kind, std::move(builder.bytes)});
+    builder = {};
+  };
+  for (const Segment& segment : FSegments) {
+    ChangesetBuilder keyed, byRowid;
+    const char* p = segment.changes.data();
+    const char* end = p + segment.changes.size();
+    while (p < end) {
+      auto index = Get<uint32_t>(p);
+      auto op = static_cast<unsigned char>(*p++);
+      char indirect = *p++;
+      auto columns = Get<uint16_t>(p);
+      int64_t oldKey = op != SQLITE_INSERT ? Get<int64_t>(p) : 0;
+      int64_t newKey = op != SQLITE_DELETE ? Get<int64_t>(p) : 0;
+      const char* oldRecord = nullptr;
+      const char* newRecord = nullptr;
+      if (op != SQLITE_INSERT) {
+        auto n = Get<uint32_t>(p);
+        oldRecord = p;
+        p += n;
+      }
+      const char* oldEnd = p;
+      if (op != SQLITE_DELETE) {
+        auto n = Get<uint32_t>(p);
+        newRecord = p;
+        p += n;
+      }
+      const TableShape& shape = segment.shapes[index];
+      // A table dropped after its changes: its rows went with it.
+      if (!shape.exists)
+        continue;
+      if (shape.columns != columns)
+        throw SqlError(kGeneralError, "the transaction log cannot record the changes of " +
+                                          FTables[index] + ": its definition changed under them");
+      const std::string& name = FTables[index];
+      if (!shape.byRowid) {
+        keyed.Header(index, name, columns, shape.keys);
+        std::string& out = keyed.bytes;
+        out.push_back(static_cast<char>(op));
+        out.push_back(indirect);
+        if (op == SQLITE_INSERT) {
+          out.append(newRecord, static_cast<size_t>(p - newRecord));
+        } else if (op == SQLITE_DELETE) {
+          out.append(oldRecord, static_cast<size_t>(oldEnd - oldRecord));
+        } else {
+          out.append(oldRecord, static_cast<size_t>(oldEnd - oldRecord));
+          PutChangedFields(out, oldRecord, newRecord, columns);
+        }
+        continue;
+      }
+      std::string keys(1, 1);
+      keys.append(static_cast<size_t>(columns), 0);
+      byRowid.Header(index, name, columns + 1, keys);
+      std::string& out = byRowid.bytes;
+      auto put = [&](int change, int64_t rowid, const char* record, const char* recordEnd) {
+        out.push_back(static_cast<char>(change));
+        out.push_back(indirect);
+        PutRowid(out, rowid);
+        out.append(record, static_cast<size_t>(recordEnd - record));
+      };
+      if (op == SQLITE_INSERT) {
+        put(SQLITE_INSERT, newKey, newRecord, p);
+      } else if (op == SQLITE_DELETE) {
+        put(SQLITE_DELETE, oldKey, oldRecord, oldEnd);
+      } else if (oldKey != newKey) {
+        put(SQLITE_DELETE, oldKey, oldRecord, oldEnd);
+        put(SQLITE_INSERT, newKey, newRecord, p);
+      } else {
+        put(SQLITE_UPDATE, oldKey, oldRecord, oldEnd);
+        out.push_back(0);
+        PutChangedFields(out, oldRecord, newRecord, columns);
+      }
+    }
+    flush(keyed, LogEntry::kChangeset);
+    flush(byRowid, LogEntry::kRowidChangeset);
+    for (const std::string& sql : segment.after)
+      entries.push_back({LogEntry::kDefinition, sql});
+  }
+  return entries;
+}
+
+int64_t ChangeRecorder::NextSequence() {
+  if (FPendingSequence == 0) {
+    SqliteStatement read(FDb, "SELECT sequence FROM dbsys_log");
+    if (!read.Step())
+      throw SqlError(kBadDatabaseFile, "the transaction log's state is missing");
+    FPendingSequence = read.Integer(0) + 1;
+  }
+  // The same number again when a failed commit is retried.
+  SqliteStatement write(FDb, "UPDATE dbsys_log SET sequence = ?");
+  write.Bind(1, FPendingSequence).Step();
+  return FPendingSequence;
+}
+
+void ChangeRecorder::Commit(const std::function<void()>& commit) {
+  if (!FFailure.empty())
+    throw SqlError(kGeneralError,
+                   "the transaction could not be recorded in the transaction log: " + FFailure);
+  if (Empty()) {
+    commit();
+    return;
+  }
+  // A commit that would fail for a foreign key writes no record.
+  int pending = 0, highest = 0;
+  sqlite3_db_status(FDb, SQLITE_DBSTATUS_DEFERRED_FKS, &pending, &highest, 0);
+  if (pending > 0)
+    throw SqlError(kForeignKey, "FOREIGN KEY constraint failed");
+  CloseSegment();
+  std::vector<LogEntry> entries = BuildEntries();
+  uint64_t offset;
+  {
+    SystemMode system(FGuard);
+    offset = FLog.Append(NextSequence(), entries);
+  }
+  FCommitting = true;
+  try {
+    commit();
+  } catch (...) {
+    FCommitting = false;
+    FLog.Truncate(offset);
+    throw;
+  }
+  FCommitting = false;
+  Clear();
+}
+
+} // namespace dblib

@@ -1,0 +1,96 @@
+#pragma once
+// What a connection's open transaction changed, recorded for the transaction log: every row
+// change of the main database (trigger and cascade changes included) through SQLite's pre-update
+// hook, and the definition statements between them, in order. The commit writes them to the log
+// as one record before SQLite commits; a commit of recorded changes that does not come through
+// here is refused, so that no committed transaction misses the log.
+//
+// Rows are kept as they come, in the value format of SQLite's changesets; the changesets
+// themselves are made when the transaction commits, from the tables' keys as they were when the
+// changes happened (a definition statement closes the segment of changes before it).
+#include "dblib/engine/Database.h"
+#include "dblib/engine/Sqlite.h"
+#include "dblib/engine/TransactionLog.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace dblib {
+
+class ChangeRecorder {
+public:
+  ChangeRecorder(sqlite3* db, HandleGuard& guard, TransactionLog& log);
+  ~ChangeRecorder();
+  ChangeRecorder(const ChangeRecorder&) = delete;
+  ChangeRecorder& operator=(const ChangeRecorder&) = delete;
+
+  // A place in the recorded changes.
+  struct Mark {
+    size_t segment = 0;
+    size_t offset = 0;
+  };
+  Mark Position() const;
+  void RollbackTo(const Mark& mark);
+  bool Empty() const;
+
+  // Around a definition statement: before it the keys of the tables changed so far are taken;
+  // after it, when it changed the database's schema, its text joins the record.
+  void BeforeDefinition();
+  void AfterDefinition(const std::string& sql);
+  // SAVEPOINT, RELEASE and ROLLBACK TO of a named savepoint.
+  void Savepoint(const std::string& name);
+  void Release(const std::string& name);
+  void RollbackToSavepoint(const std::string& name);
+
+  // Writes the transaction's record to the log, then runs commit (SQLite's COMMIT); when that
+  // fails the record is taken back out of the log and the transaction stays open.
+  void Commit(const std::function<void()>& commit);
+  // The transaction ended without a commit.
+  void Clear();
+
+private:
+  struct TableShape {
+    bool resolved = false;
+    bool exists = false;
+    bool byRowid = false; // no primary key: the rowid keys the rows
+    int columns = 0;
+    std::string keys; // per column its place in the primary key (0: none), as SQLite gives it
+  };
+  struct Segment {
+    std::string changes;            // the rows as recorded
+    std::vector<TableShape> shapes; // by table index, once the segment is closed
+    std::vector<bool> used;         // by table index
+    std::vector<std::string> after; // definition statements that followed the segment
+  };
+
+  static void PreUpdate(void* self, sqlite3* db, int op, const char* schema, const char* table,
+                        sqlite3_int64 oldKey, sqlite3_int64 newKey);
+  static int CommitHook(void* self);
+  static void RollbackHook(void* self);
+  void Record(int op, const char* table, sqlite3_int64 oldKey, sqlite3_int64 newKey);
+  uint32_t TableIndex(const char* table);
+  void CloseSegment();
+  std::vector<LogEntry> BuildEntries() const;
+  int64_t NextSequence();
+
+  sqlite3* FDb;
+  HandleGuard& FGuard;
+  TransactionLog& FLog;
+  std::vector<Segment> FSegments; // the last one is open
+  std::vector<std::pair<std::string, Mark>> FSavepoints;
+  std::vector<std::string> FTables; // by table index
+  std::unordered_map<std::string, uint32_t> FTableIndex;
+  const char* FLastTable = nullptr;
+  uint32_t FLastIndex = 0;
+  std::string FScratch;
+  std::string FFailure; // why a change could not be recorded
+  bool FCommitting = false;
+  int64_t FPendingSequence = 0;
+};
+
+} // namespace dblib
