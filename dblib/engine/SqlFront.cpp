@@ -243,23 +243,36 @@ void UserStatement(Connection& connection, Parser& p, bool grant) {
 }
 
 // CREATE DATABASE 'file' [DBA USER 'name'] DBA PASSWORD 'password'
+//   [TRANSACTION LOG OFF | TRANSACTION LOG ON ['log file name']]
 void CreateDatabaseStatement(Parser& p) {
   std::string file = p.Text("a database file");
-  std::string user = "DBA", password;
-  bool hasPassword = false;
-  while (p.Accept("DBA")) {
-    if (p.Accept("USER")) {
-      user = p.Text("a user name");
+  std::string user = "DBA", password, logFile;
+  bool hasPassword = false, withLog = true;
+  for (;;) {
+    if (p.Accept("DBA")) {
+      if (p.Accept("USER")) {
+        user = p.Text("a user name");
+      } else {
+        p.Expect("PASSWORD");
+        password = p.Text("a password");
+        hasPassword = true;
+      }
+    } else if (p.Accept("TRANSACTION")) {
+      p.Expect("LOG");
+      withLog = !p.Accept("OFF");
+      if (withLog) {
+        p.Expect("ON");
+        if (!p.AtEnd() && p.Peek().kind == Token::String)
+          logFile = p.Text("a log file name");
+      }
     } else {
-      p.Expect("PASSWORD");
-      password = p.Text("a password");
-      hasPassword = true;
+      break;
     }
   }
   p.ExpectEnd();
   if (!hasPassword)
     throw SqlError(kBadArgument, "CREATE DATABASE needs a DBA PASSWORD");
-  Database::CreateFile(file, user, password);
+  Database::CreateFile(file, user, password, withLog, logFile);
 }
 
 // CREATE VARIABLE name type

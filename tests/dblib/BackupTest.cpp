@@ -241,6 +241,37 @@ TEST_F(BackupTest, ACopyDuringOtherWritesHoldsTheCommittedStateAndTheRenameWaits
   Backup(S, 5);
 }
 
+TEST_F(BackupTest, ADatabaseKeepsItsLogUnderTheNameGivenOrNone) {
+  Session utility(FLib);
+  ASSERT_EQ(
+      utility.Connect("eng=" + FEngine + ";dbn=utility_db;uid=DBA;pwd={" + FUtilityPassword + "}"),
+      0);
+  auto create = [&](const std::string& name, const std::string& clause) {
+    return utility.Exec("CREATE DATABASE '" + (FDir / name).string() + "' DBA PASSWORD 'secret' " +
+                        clause);
+  };
+  ASSERT_EQ(create("quiet.db", "TRANSACTION LOG OFF"), 0) << utility.Error();
+  ASSERT_EQ(create("named.db", "TRANSACTION LOG ON 'journal.log'"), 0) << utility.Error();
+  EXPECT_EQ(create("escape.db", "TRANSACTION LOG ON '../escape.log'"), dblib::kBadArgument);
+  EXPECT_EQ(create("main.db", ""), dblib::kDatabaseFileExists);
+  for (const char* name : {"quiet", "named"}) {
+    Session s(FLib);
+    std::string file = (FDir / (std::string(name) + ".db")).string();
+    ASSERT_EQ(s.Connect("eng=" + FEngine + ";dbf=" + file + ";uid=DBA;pwd=secret"), 0);
+    ASSERT_EQ(s.Exec("create table q(a int primary key)"), 0);
+    FLib.Commit(s.Ca());
+    ASSERT_EQ(Start(s), 0);
+    EXPECT_EQ(Backup(s, 2, -2), std::string(name) == "quiet" ? 100 : 0) << name;
+    if (s.Code() == 0) {
+      EXPECT_EQ(Detail(s), "journal.log");
+    }
+    Backup(s, 5);
+  }
+  EXPECT_FALSE(fs::exists(FDir / "quiet.log"));
+  EXPECT_TRUE(fs::exists(FDir / "journal.log"));
+  EXPECT_FALSE(fs::exists(FDir / "named.log"));
+}
+
 TEST_F(BackupTest, OnlyOneBackupOfADatabaseRunsAndOnlyADbaRunsIt) {
   Session B{FLib};
   ASSERT_EQ(B.Connect(ConnectString()), 0);

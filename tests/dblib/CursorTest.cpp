@@ -236,6 +236,16 @@ TEST_F(CursorTest, PlanIsOneLineWithinItsBuffer) {
   EXPECT_EQ(C.Explain(cursor, plan.Get()), dblib::kCursorNotOpen);
 }
 
+TEST_F(CursorTest, PlanShowsTheStepsOfASubqueryWithinItsStep) {
+  std::string cursor = C.OpenQuery("select k, (select count(*) from r r2 where r2.v < r.v) from r");
+  HostArea plan(FLib, 1);
+  plan.Bind(0, 460, 300);
+  plan.Get()->sqld = 1;
+  ASSERT_EQ(C.Explain(cursor, plan.Get()), 0) << S.Error();
+  std::string text = plan.TextAt(0);
+  EXPECT_EQ(text.rfind("SCAN r; CORRELATED SCALAR SUBQUERY 1 (SCAN r2", 0), 0u) << text;
+}
+
 TEST_F(CursorTest, IsolationAtOpenKeepsOneSnapshotUntilTheTransactionEnds) {
   int16_t n = C.Prepare("select k from r");
   ASSERT_EQ(C.Declare("iso", n, kReadOnly | kIsolation), 0);
