@@ -153,6 +153,22 @@ enum TServerMessageType : uint8_t { smtUnknown, smtInfo, smtWarning, smtAction, 
 const vcl::TEnumInfo& TAsaServerTypeInfo();
 const vcl::TEnumInfo& TAsaTransIsolationInfo();
 
+enum TBackupType : uint8_t {
+  btFull,
+  btFullRenameLog,
+  btRenameLog,
+  btFullRenameLocalLog,
+  btRenameLocalLog,
+  btFullRestartLog,
+  btRestartLog,
+};
+
+// The backup's messages.
+extern const vcl::TResStringRec ORVASA_ERR_BACKUP_WRITE;
+extern const vcl::TResStringRec ORVASA_ERR_BACKUP_ABORTED;
+extern const vcl::TResStringRec ORVASA_ERR_BACKUP_RENAMELOG;
+extern const vcl::TResStringRec ORVASA_ERR_BACKUP_PAGE;
+
 using TBackupEvent =
     std::function<void(vcl::TObject* Sender, const vcl::String& BackupFile, vcl::Integer CurrPage,
                        vcl::Integer NumOfPages, bool& AbortBackup)>;
@@ -238,6 +254,12 @@ class TAsaSession : public TOrvaneSession {
   bool StartDatabase(const char16_t* UtilityConnParams);
   bool StopDatabase(const char16_t* UtilityConnParams);
   bool TimeChange();
+  // Copies the database's files and its transaction log, page by page, into the folder
+  // AFilePath ("\" read as "/"; empty: the current folder), and renames or restarts the
+  // server's log as the type says. A file the database lacks ends the sequence of files; any
+  // other failure makes the result false, and the log is then neither copied nor renamed.
+  // The log-only types give the log step's result.
+  bool Backup(const vcl::String& AFilePath, TBackupType ABackupType);
 
   // Published settings.
   const vcl::String& ClientParams() const { return FClientParams; }
@@ -322,6 +344,11 @@ protected:
   // Sets "ansi_update_constraints" to Value when it differs; never raises.
   void SetAnsiUpdateConstraints(const vcl::String& Value);
 
+  // One file of Backup: copied (true), absent (false, FBackupFileAbsent set) or failed.
+  bool BackupOneFile(vcl::Integer FileNumber);
+  // A failure of the backup's own (code 0): raised with WantExceptions, else the last error.
+  bool BackupFailed(const vcl::TResStringRec& Message);
+
   // Callback handlers, reached through the thunks.
   void StartCall(TAsaNotifyCallbackArgs* Args);
   void FinishCall(TAsaNotifyCallbackArgs* Args);
@@ -378,6 +405,13 @@ protected:
   bool FTrimBlanks = false;
   bool FWantRowCounts = true;
   TBackupEvent FOnBackup;
+  // The state of a running Backup.
+  vcl::String FBackupPath;
+  TBackupType FBackupType = btFull;
+  Psqlda FBackupSqlda = nullptr;
+  std::vector<vcl::Byte> FBackupBuffer;
+  std::vector<vcl::String> FBackupLocalNames;
+  bool FBackupFileAbsent = false;
   vcl::TNotifyEvent FOnServerStart;
   vcl::TNotifyEvent FOnServerFinish;
   TServerWaitEvent FOnServerWait;
