@@ -598,6 +598,23 @@ class TAsaSQL : public TOrvaneSQL {
 
   static TAsaSQL* Create(vcl::TComponent* AOwner) { return vcl::Construct(new TAsaSQL(AOwner)); }
 
+  // Runs a statement text at once, without preparing it, then commits when auto-commit is on
+  // outside a transaction; RowsProcessed takes the rows it touched. A failed commit makes the
+  // result false with the commit's status.
+  bool ExecuteImmediate(const vcl::String& ASQL);
+  // The access plan of the open cursor; EAsaException "The cursor is not opened" otherwise.
+  vcl::String Explain();
+  // Moves an open procedure cursor on to its next result set, described anew and with its
+  // first rows fetched; false, with StillInProc cleared, when the procedure has none (105).
+  bool Resume() override;
+  // True when the cursor is treated as a call with several result sets (library above 5).
+  bool GetResumable() const;
+  void SetResumable(bool Value);
+  bool Resumable() const { return GetResumable(); }
+  // The open cursor's base table from the library (above version 4), else the first table of
+  // the statement's FROM clause; never raises.
+  vcl::String GetTableName() override;
+
   // Driver slots that applications and datasets call.
   bool GetStillInProc() override;
   vcl::Variant GetFieldData(vcl::Byte* Buffer, vcl::Integer Offset, vcl::Integer Size,
