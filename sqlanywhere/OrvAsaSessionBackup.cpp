@@ -43,7 +43,8 @@ constexpr int32_t BackupNoSuchFile = 100;
 
 // The text of sqlerrmc within its length, never beyond the field.
 String ServerText(const Tsqlca* Area) {
-  const auto most = static_cast<size_t>(std::clamp<int16_t>(Area->sqlerrml, 0, 70));
+  const int16_t length = Area->sqlerrml;
+  const auto most = static_cast<size_t>(std::clamp<int16_t>(length, 0, 70));
   return AnsiToString(std::string_view(Area->sqlerrmc, strnlen(Area->sqlerrmc, most)));
 }
 
