@@ -1,9 +1,9 @@
 #include "dblib/engine/ChangeRecorder.h"
 
-#include "dblib/engine/ConnectionString.h"
 #include "dblib/engine/Status.h"
 
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace dblib {
@@ -158,11 +158,90 @@ struct ChangesetBuilder {
 
 } // namespace
 
+// The virtual table through which SQLite reports the transaction's savepoints: it has no rows,
+// and a write to it (Join) makes it part of the transaction.
+struct ChangeRecorder::Module {
+  struct Table : sqlite3_vtab {
+    ChangeRecorder* recorder;
+  };
+  static Table* Of(sqlite3_vtab* table) { return static_cast<Table*>(table); }
+  static int Connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
+    int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(v)");
+    if (rc != SQLITE_OK)
+      return rc;
+    auto* table = new (std::nothrow) Table{};
+    if (!table)
+      return SQLITE_NOMEM;
+    table->recorder = static_cast<ChangeRecorder*>(aux);
+    *out = table;
+    return SQLITE_OK;
+  }
+  static int Disconnect(sqlite3_vtab* table) {
+    delete Of(table);
+    return SQLITE_OK;
+  }
+  static int BestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+    info->estimatedCost = 1;
+    return SQLITE_OK;
+  }
+  static int Open(sqlite3_vtab*, sqlite3_vtab_cursor** cursor) {
+    *cursor = new (std::nothrow) sqlite3_vtab_cursor{};
+    return *cursor ? SQLITE_OK : SQLITE_NOMEM;
+  }
+  static int Close(sqlite3_vtab_cursor* cursor) {
+    delete cursor;
+    return SQLITE_OK;
+  }
+  static int Filter(sqlite3_vtab_cursor*, int, const char*, int, sqlite3_value**) {
+    return SQLITE_OK;
+  }
+  static int Next(sqlite3_vtab_cursor*) { return SQLITE_OK; }
+  static int Eof(sqlite3_vtab_cursor*) { return 1; }
+  static int Column(sqlite3_vtab_cursor*, sqlite3_context*, int) { return SQLITE_OK; }
+  static int Rowid(sqlite3_vtab_cursor*, sqlite3_int64* rowid) {
+    *rowid = 0;
+    return SQLITE_OK;
+  }
+  static int Update(sqlite3_vtab*, int, sqlite3_value**, sqlite3_int64*) { return SQLITE_OK; }
+  static int Begin(sqlite3_vtab*) { return SQLITE_OK; }
+  static int Sync(sqlite3_vtab*) { return SQLITE_OK; }
+  static int Commit(sqlite3_vtab* table) {
+    Of(table)->recorder->TransactionEnded(true);
+    return SQLITE_OK;
+  }
+  static int Rollback(sqlite3_vtab* table) {
+    Of(table)->recorder->TransactionEnded(false);
+    return SQLITE_OK;
+  }
+  static int Savepoint(sqlite3_vtab* table, int number) {
+    Of(table)->recorder->SavepointBegun(number);
+    return SQLITE_OK;
+  }
+  static int Release(sqlite3_vtab* table, int number) {
+    Of(table)->recorder->SavepointReleased(number);
+    return SQLITE_OK;
+  }
+  static int RollbackTo(sqlite3_vtab* table, int number) {
+    Of(table)->recorder->SavepointRolledBack(number);
+    return SQLITE_OK;
+  }
+  static const sqlite3_module& Get() {
+    static const sqlite3_module module = {
+        2,      nullptr,  Connect, BestIndex, Disconnect, nullptr, Open,       Close,
+        Filter, Next,     Eof,     Column,    Rowid,      Update,  Begin,      Sync,
+        Commit, Rollback, nullptr, nullptr,   Savepoint,  Release, RollbackTo, nullptr};
+    return module;
+  }
+};
+
 // The recorded form of a change: table index, operation, indirect flag, columns, then for an
 // insert the new rowid and record, for a delete the old ones, for an update both rowids and
 // both records (in full).
 ChangeRecorder::ChangeRecorder(sqlite3* db, HandleGuard& guard, TransactionLog& log)
     : FDb(db), FGuard(guard), FLog(log), FSegments(1) {
+  int rc = sqlite3_create_module_v2(db, "dbsys_transaction", &Module::Get(), this, nullptr);
+  if (rc != SQLITE_OK)
+    ThrowSqlite(db, rc);
   sqlite3_preupdate_hook(db, PreUpdate, this);
   sqlite3_commit_hook(db, CommitHook, this);
   sqlite3_rollback_hook(db, RollbackHook, this);
@@ -314,27 +393,37 @@ void ChangeRecorder::AfterDefinition(const std::string& sql) {
     FSegments[FSegments.size() - 2].after.push_back(sql);
 }
 
-void ChangeRecorder::Savepoint(const std::string& name) {
-  FSavepoints.emplace_back(name, Position());
+void ChangeRecorder::Join() {
+  if (FJoined || sqlite3_get_autocommit(FDb))
+    return;
+  SystemMode system(FGuard);
+  ExecSql(FDb, "INSERT INTO dbsys_transaction VALUES(0)");
+  FJoined = true;
 }
 
-void ChangeRecorder::Release(const std::string& name) {
-  for (size_t i = FSavepoints.size(); i-- > 0;) {
-    if (EqualNoCase(FSavepoints[i].first, name)) {
-      FSavepoints.resize(i);
-      return;
-    }
-  }
+void ChangeRecorder::SavepointBegun(int number) {
+  if (number < 0)
+    return;
+  FSavepoints.resize(static_cast<size_t>(number) + 1);
+  FSavepoints.back() = Position();
 }
 
-void ChangeRecorder::RollbackToSavepoint(const std::string& name) {
-  for (size_t i = FSavepoints.size(); i-- > 0;) {
-    if (EqualNoCase(FSavepoints[i].first, name)) {
-      RollbackTo(FSavepoints[i].second);
-      FSavepoints.resize(i + 1);
-      return;
-    }
-  }
+void ChangeRecorder::SavepointReleased(int number) {
+  if (number >= 0 && static_cast<size_t>(number) < FSavepoints.size())
+    FSavepoints.resize(static_cast<size_t>(number));
+}
+
+void ChangeRecorder::SavepointRolledBack(int number) {
+  if (number < 0 || static_cast<size_t>(number) >= FSavepoints.size())
+    return;
+  RollbackTo(FSavepoints[static_cast<size_t>(number)]);
+  FSavepoints.resize(static_cast<size_t>(number) + 1);
+}
+
+void ChangeRecorder::TransactionEnded(bool committed) {
+  FJoined = false;
+  if (!committed)
+    Clear();
 }
 
 void ChangeRecorder::Clear() {

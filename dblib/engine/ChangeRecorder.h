@@ -8,6 +8,11 @@
 // Rows are kept as they come, in the value format of SQLite's changesets; the changesets
 // themselves are made when the transaction commits, from the tables' keys as they were when the
 // changes happened (a definition statement closes the segment of changes before it).
+//
+// What SQLite undoes within the transaction is undone here too: a virtual table of the
+// recorder's joins every write transaction, so that SQLite tells it of every savepoint, the
+// statements' own among them (a failed statement rolls back to its savepoint, one under OR FAIL
+// releases it), and of the transaction's end.
 #include "dblib/engine/Database.h"
 #include "dblib/engine/Sqlite.h"
 #include "dblib/engine/TransactionLog.h"
@@ -38,14 +43,12 @@ public:
   void RollbackTo(const Mark& mark);
   bool Empty() const;
 
+  // Joins the open write transaction, once: SQLite then reports its savepoints and its end.
+  void Join();
   // Around a definition statement: before it the keys of the tables changed so far are taken;
   // after it, when it changed the database's schema, its text joins the record.
   void BeforeDefinition();
   void AfterDefinition(const std::string& sql);
-  // SAVEPOINT, RELEASE and ROLLBACK TO of a named savepoint.
-  void Savepoint(const std::string& name);
-  void Release(const std::string& name);
-  void RollbackToSavepoint(const std::string& name);
 
   // Writes the transaction's record to the log, then runs commit (SQLite's COMMIT); when that
   // fails the record is taken back out of the log and the transaction stays open.
@@ -72,6 +75,12 @@ private:
                         sqlite3_int64 oldKey, sqlite3_int64 newKey);
   static int CommitHook(void* self);
   static void RollbackHook(void* self);
+  // The savepoints SQLite reports, by their number.
+  void SavepointBegun(int number);
+  void SavepointReleased(int number);
+  void SavepointRolledBack(int number);
+  void TransactionEnded(bool committed);
+  struct Module;
   void Record(int op, const char* table, sqlite3_int64 oldKey, sqlite3_int64 newKey);
   uint32_t TableIndex(const char* table);
   void CloseSegment();
@@ -82,7 +91,8 @@ private:
   HandleGuard& FGuard;
   TransactionLog& FLog;
   std::vector<Segment> FSegments; // the last one is open
-  std::vector<std::pair<std::string, Mark>> FSavepoints;
+  std::vector<Mark> FSavepoints;  // by SQLite's savepoint number
+  bool FJoined = false;
   std::vector<std::string> FTables; // by table index
   std::unordered_map<std::string, uint32_t> FTableIndex;
   const char* FLastTable = nullptr;

@@ -216,15 +216,22 @@ int Connection::Busy(void* self, int count) {
 }
 
 void Connection::EnterTransaction(bool writes) {
-  if (!FDb || !sqlite3_get_autocommit(FDb))
+  if (!FDb)
     return;
-  SystemMode system(FGuard);
-  if (writes) {
-    FWorkspace->ReleaseSnapshots();
-    ExecSql(FDb, "BEGIN IMMEDIATE");
+  if (sqlite3_get_autocommit(FDb)) {
+    SystemMode system(FGuard);
+    if (writes) {
+      FWorkspace->ReleaseSnapshots();
+      ExecSql(FDb, "BEGIN IMMEDIATE");
+    } else if (FOptions.IsolationLevel() >= 2) {
+      ExecSql(FDb, "BEGIN DEFERRED");
+    }
+  }
+  // A transaction that writes, also one that began by reading, is one the log records.
+  if (writes && !sqlite3_get_autocommit(FDb)) {
     SetWriting(true);
-  } else if (FOptions.IsolationLevel() >= 2) {
-    ExecSql(FDb, "BEGIN DEFERRED");
+    if (FRecorder)
+      FRecorder->Join();
   }
 }
 

@@ -56,31 +56,6 @@ int64_t SchemaVersion(Connection& connection) {
   return version.Step() ? version.Integer(0) : 0;
 }
 
-// Keeps the transaction log's record in step with a statement that fails: when SQLite rolled
-// the statement back (it then counts no change of it), what was recorded for it goes too. A
-// statement that fails under OR FAIL keeps the rows it changed, and counts them.
-class RecordedRun {
-public:
-  explicit RecordedRun(Connection& connection)
-      : FRecorder(connection.Recorder()), FDb(connection.Handle()),
-        FChanges(sqlite3_total_changes64(FDb)) {
-    if (FRecorder)
-      FMark = FRecorder->Position();
-  }
-  ~RecordedRun() {
-    if (FRecorder && !FSucceeded && sqlite3_total_changes64(FDb) == FChanges)
-      FRecorder->RollbackTo(FMark);
-  }
-  void Succeeded() { FSucceeded = true; }
-
-private:
-  ChangeRecorder* FRecorder;
-  sqlite3* FDb;
-  int64_t FChanges;
-  ChangeRecorder::Mark FMark;
-  bool FSucceeded = false;
-};
-
 } // namespace
 
 std::unique_ptr<Statement> Statement::Prepare(Connection& connection, const std::string& text) {
@@ -137,23 +112,7 @@ void Statement::PrepareSql(Connection& connection, const std::vector<Token>& tok
   CatalogueNames names(connection.Handle(), connection.Guard());
   FRewritten = Rewrite(FText, tokens, names);
   FDefinition = IsDefinition(tokens);
-  // SAVEPOINT name, RELEASE [SAVEPOINT] name, ROLLBACK [TRANSACTION] TO [SAVEPOINT] name.
-  size_t at = 0;
-  if (tokens[0].Is("SAVEPOINT")) {
-    FSavepoint = kSavepoint;
-    at = 1;
-  } else if (tokens[0].Is("RELEASE")) {
-    FSavepoint = kRelease;
-    at = tokens.size() > 2 && tokens[1].Is("SAVEPOINT") ? 2 : 1;
-  } else if (tokens[0].Is("ROLLBACK")) {
-    at = tokens.size() > 1 && tokens[1].Is("TRANSACTION") ? 2 : 1;
-    if (at < tokens.size() && tokens[at].Is("TO")) {
-      FSavepoint = kRollbackTo;
-      at += at + 2 < tokens.size() && tokens[at + 1].Is("SAVEPOINT") ? 2 : 1;
-    }
-  }
-  if (FSavepoint != kNoSavepoint && at < tokens.size())
-    FSavepointName = tokens[at].text;
+  FSavepoint = tokens[0].Is("SAVEPOINT");
   const UserRecord& user = connection.User();
   if (FRewritten.createdOwner && *FRewritten.createdOwner != user.id && !user.dba)
     throw SqlError(kPermissionDenied, "only a DBA creates tables for other users");
@@ -270,14 +229,13 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
   sqlite3* db = connection.Handle();
   sqlite3_stmt* s = FStatement.get();
   // Savepoints always nest inside the connection's own transaction.
-  connection.EnterTransaction(FWrites || FSavepoint != kNoSavepoint);
+  connection.EnterTransaction(FWrites || FSavepoint);
   ChangeRecorder* recorder = connection.Recorder();
   int64_t schema = 0;
   if (recorder && FDefinition) {
     schema = SchemaVersion(connection);
     recorder->BeforeDefinition();
   }
-  RecordedRun run(connection);
   ResetGuard reset{s};
   auto deliverRow = [&] {
     int n = std::min<int>(sqlite3_column_count(s), output ? output->sqld : 0);
@@ -291,7 +249,6 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
       throw SqlError(kRowNotFound);
     if (rc != SQLITE_ROW)
       ThrowSqlite(db, rc);
-    run.Succeeded();
     deliverRow();
     return 1;
   }
@@ -305,18 +262,9 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
   }
   if (rc != SQLITE_DONE)
     ThrowSqlite(db, rc);
-  run.Succeeded();
   int64_t rows = sqlite3_total_changes64(db) != before ? sqlite3_changes64(db) : 0;
-  if (recorder) {
-    if (FDefinition && SchemaVersion(connection) != schema)
-      recorder->AfterDefinition(FSql);
-    if (FSavepoint == kSavepoint)
-      recorder->Savepoint(FSavepointName);
-    else if (FSavepoint == kRelease)
-      recorder->Release(FSavepointName);
-    else if (FSavepoint == kRollbackTo)
-      recorder->RollbackToSavepoint(FSavepointName);
-  }
+  if (recorder && FDefinition && SchemaVersion(connection) != schema)
+    recorder->AfterDefinition(FSql);
   if (FDefinition) {
     SystemMode system(connection.Guard());
     SyncCatalogue(db, FRewritten.createdOwner.value_or(connection.User().id));

@@ -77,12 +77,9 @@ private:
   bool FQuery = false;
   bool FWrites = false;
   bool FDefinition = false;
-  // SAVEPOINT, RELEASE or ROLLBACK TO, and the savepoint's name.
-  enum SavepointOperation { kNoSavepoint, kSavepoint, kRelease, kRollbackTo };
-  SavepointOperation FSavepoint = kNoSavepoint;
-  std::string FSavepointName;
-  std::string FTarget;  // the variable a SET assigns
-  bool FAppend = false; // "set v = v || ...": the operands after v are appended to it
+  bool FSavepoint = false; // SAVEPOINT name
+  std::string FTarget;     // the variable a SET assigns
+  bool FAppend = false;    // "set v = v || ...": the operands after v are appended to it
 };
 
 } // namespace dblib

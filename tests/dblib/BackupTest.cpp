@@ -125,6 +125,8 @@ TEST_F(BackupTest, TheLogHoldsEveryCommittedTransactionAndBringsACopyUpToDate) {
   FLib.Rollback(S.Ca());
   EXPECT_EQ(S.Exec("insert into t select a + 10, b from t union all select 1, 'dup'"),
             dblib::kNotUnique);
+  // Under OR FAIL the rows before the failing one stay.
+  EXPECT_EQ(S.Exec("insert or fail into t values(30, 'kept'), (1, 'dup')"), dblib::kNotUnique);
   Run({"savepoint s1", "insert into t values(4, 'four')", "rollback to savepoint s1",
        "insert into t values(5, 'five')", "release savepoint s1",
        "create table gone(z int primary key)", "insert into gone values(1)", "drop table gone"});
@@ -133,6 +135,8 @@ TEST_F(BackupTest, TheLogHoldsEveryCommittedTransactionAndBringsACopyUpToDate) {
   EXPECT_EQ(Dump(copy), live);
   EXPECT_NE(std::find(live.begin(), live.end(), "t: 5 five"), live.end());
   EXPECT_EQ(std::find(live.begin(), live.end(), "t: 4 four"), live.end());
+  EXPECT_NE(std::find(live.begin(), live.end(), "t: 30 kept"), live.end());
+  EXPECT_EQ(std::find(live.begin(), live.end(), "t: 11 uno"), live.end());
   EXPECT_NE(std::find(live.begin(), live.end(), "plain: 1 b 7"), live.end());
   // Applying the same log again changes nothing.
   dblib::RecoverDatabase(copy, {FLog});
