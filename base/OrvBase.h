@@ -294,6 +294,9 @@ protected:
 
   bool IsDestroying() const { return ComponentState().Contains(vcl::csDestroying); }
   bool IsDesigning() const { return ComponentState().Contains(vcl::csDesigning); }
+  // The end of Close: the driver's disconnect (or the adopted handle dropped), then the
+  // session counts as disconnected.
+  void Disconnect();
 
   std::vector<TOrvaneSQL*> FQueries;
   vcl::TList* FDataSets = nullptr;

@@ -86,8 +86,9 @@ TOrvaneFieldTypes TOrvaneSQL::InternalGetVariableTypeAndLength(const Variant& Va
       kind = kind == otString ? otMemo : otWideMemo;
     }
   } else if (kind == otBinary) {
+    // A binary buffer holds a 16-bit length before the bytes.
     const Integer byteCount = VarArrayHighBound(Value, 1) + 1;
-    if (byteCount > Length) {
+    if (byteCount + 2 > Length) {
       Length = byteCount;
       kind = otBlob;
     }

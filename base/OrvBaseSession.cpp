@@ -4,6 +4,7 @@
 #include "platform/os/Paths.h"
 
 #include <algorithm>
+#include <exception>
 
 using namespace vcl;
 
@@ -17,12 +18,35 @@ TOrvaneSession::TOrvaneSession(TComponent* AOwner) : TComponent(AOwner) {
 
 void TOrvaneSession::Destroy() {
   Destroying();
-  Close();
-  InternalFreeLibrary();
+  // Every step runs whatever an earlier one raised, so that the connection ends and no cursor
+  // keeps pointing at the session; the first exception goes on at the end.
+  std::exception_ptr failure;
+  const auto attempt = [&failure](const auto& step) {
+    try {
+      step();
+    } catch (...) {
+      if (!failure)
+        failure = std::current_exception();
+    }
+  };
+  if (Connected()) {
+    const std::vector<TOrvaneSQL*> queries = FQueries;
+    for (TOrvaneSQL* query : queries) {
+      attempt([query] { query->UnprepareOpen(); });
+      // A close whose event raised left the statement prepared.
+      if (query->IsPreparedOpen())
+        attempt([query] { query->UnprepareOpen(); });
+      attempt([query] { query->UnprepareExecute(); });
+    }
+    attempt([this] { Disconnect(); });
+  }
+  attempt([this] { InternalFreeLibrary(); });
   FreeAndNil(FDataSets);
   while (!FQueries.empty())
     RemoveQuery(FQueries.back());
-  inherited::Destroy();
+  attempt([this] { inherited::Destroy(); });
+  if (failure)
+    std::rethrow_exception(failure);
 }
 
 TPropInfo TOrvaneSession::PublishedProperty(const String& name) {
@@ -184,6 +208,12 @@ void TOrvaneSession::Close() {
   InternalCloseQueries();
   if (FBeforeDisconnect && !IsDestroying())
     FBeforeDisconnect(this);
+  Disconnect();
+  if (FAfterDisconnect && !IsDestroying())
+    FAfterDisconnect(this);
+}
+
+void TOrvaneSession::Disconnect() {
   if (FAcquiredHandle) {
     InternalSetHandle(nullptr);
     FAcquiredHandle = false;
@@ -193,8 +223,6 @@ void TOrvaneSession::Close() {
   FInTransaction = false;
   FHandle = nullptr;
   FRefCount = 0;
-  if (FAfterDisconnect && !IsDestroying())
-    FAfterDisconnect(this);
 }
 
 void TOrvaneSession::OpenSession(TComponent* DataSet) {

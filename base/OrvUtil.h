@@ -47,7 +47,7 @@ char* OrvTrimTrailBlanks(char* text);
 // The first table of the FROM clause, without its owner; empty when there is none.
 vcl::String OrvGetTableNameFromSQL(const vcl::String& sql);
 // The ORDER BY fields as a ";"-separated list; directions receives "ASC" or "DESC" for
-// each field, in the same order.
+// each field, in the same order. Items of empty text or holding a ";" are left out.
 vcl::String OrvGetOrderByFromSQL(const vcl::String& sql, vcl::String& directions);
 // The names of the host variables (":name"), ";"-separated, every occurrence listed.
 vcl::String OrvGetParamsFromSQL(const vcl::String& sql);

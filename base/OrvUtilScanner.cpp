@@ -263,6 +263,7 @@ String OrvGetOrderByFromSQL(const String& sql, String& directions) {
   TSQLReader reader(sql);
   if (!reader.SkipTo(tkOrderBy))
     return fields;
+  // A field listed without its direction yet.
   bool pending = false;
   while (reader.Clause() == tkOrderBy) {
     const TSQLTokenKind kind = reader.Next();
@@ -271,10 +272,15 @@ String OrvGetOrderByFromSQL(const String& sql, String& directions) {
     if (kind == tkFieldName || kind == tkValue || kind == tkNumber) {
       if (pending)
         OrvConcateEmptyField(directions, u";", u"ASC");
-      OrvConcateEmptyField(fields, u";", reader.Token());
-      pending = true;
+      // An item of empty text ('') or one holding the separator ("a;b") cannot stand in the
+      // list, so it is left out together with the direction that follows it.
+      const String& item = reader.Token();
+      pending = !item.empty() && item.find(u';') == String::npos;
+      if (pending)
+        OrvConcateEmptyField(fields, u";", item);
     } else if (kind == tkDescending) {
-      OrvConcateEmptyField(directions, u";", u"DESC");
+      if (pending)
+        OrvConcateEmptyField(directions, u";", u"DESC");
       pending = false;
     }
   }

@@ -1,7 +1,8 @@
 // The client library against SQLite's own speed, in one run: a full scan of a table of a
 // million rows through dbpp_fetch_array into a window of 25 rows (a stream, and a stored row
 // set) against sqlite3_step with column reads of the same query; and a million prepared
-// inserts with host variables in one transaction against SQLite's own prepared inserts.
+// inserts with host variables in one transaction against SQLite's own prepared inserts, also
+// into a decimal column that the engine keeps to its scale.
 #include "dblib/client/SqlRecords.h"
 
 #include <benchmark/benchmark.h>
@@ -242,8 +243,9 @@ void BM_ScanSqlite(benchmark::State& state) {
   sqlite3_close(db);
 }
 
-// Both insert benchmarks fill a fresh database file in every iteration.
-void BM_InsertThroughLibrary(benchmark::State& state) {
+// The insert benchmarks fill a fresh database file in every iteration; the amount column is a
+// double, or a decimal that the engine keeps to its scale.
+void InsertThroughLibrary(benchmark::State& state, const char* key, const char* amountType) {
   Client& c = TheClient();
   auto execute =
       c.Get<void (*)(Tsqlca*, void*, char*, int16_t*, Tsqlda*, Tsqlda*)>("dbpp_execute_into");
@@ -256,12 +258,13 @@ void BM_InsertThroughLibrary(benchmark::State& state) {
   values->sqlvar[1] = {460, 41, text, values->sqlvar[1].sqlind, {}};
   values->sqlvar[2] = {480, 8, &amount, values->sqlvar[2].sqlind, {}};
   values->sqld = 3;
-  Timer timer("insert.library");
+  Timer timer(key);
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    c.NewDatabase("library" + std::to_string(++round));
-    c.Execute("create table ins(id int primary key, name varchar(40), amount double)");
+    c.NewDatabase(std::string(key) + std::to_string(++round));
+    c.Execute(std::string("create table ins(id int primary key, name varchar(40), amount ") +
+              amountType + ")");
     c.Commit();
     int16_t number = c.Prepare("insert into ins values(?, ?, ?)");
     state.ResumeTiming();
@@ -281,6 +284,14 @@ void BM_InsertThroughLibrary(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
   c.Free(values);
   c.Connect(c.FFile);
+}
+
+void BM_InsertThroughLibrary(benchmark::State& state) {
+  InsertThroughLibrary(state, "insert.library", "double");
+}
+
+void BM_InsertNumericThroughLibrary(benchmark::State& state) {
+  InsertThroughLibrary(state, "insert.numeric", "numeric(12,2)");
 }
 
 void BM_InsertSqlite(benchmark::State& state) {
@@ -323,11 +334,84 @@ void BM_InsertSqlite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+constexpr int kCalls = 100000;
+
+void DefineAddOne(Client& c) {
+  static bool defined = false;
+  if (defined)
+    return;
+  c.Execute("create function add_one(x int) returns int begin return x + 1 end");
+  c.Commit();
+  defined = true;
+}
+
+// A prepared call of a simple function, executed again and again.
+void BM_CallThroughLibrary(benchmark::State& state) {
+  Client& c = TheClient();
+  DefineAddOne(c);
+  int16_t number = c.Prepare("?=call add_one(?)");
+  auto execute =
+      c.Get<void (*)(Tsqlca*, void*, char*, int16_t*, Tsqlda*, Tsqlda*)>("dbpp_execute_into");
+  char name[] = "ORV";
+  int32_t x = 0, result = 0;
+  Tsqlda* in = c.Alloc(2);
+  in->sqlvar[0] = {496, 4, nullptr, in->sqlvar[0].sqlind, {}};
+  *in->sqlvar[0].sqlind = -1;
+  in->sqlvar[1] = {496, 4, &x, in->sqlvar[1].sqlind, {}};
+  in->sqld = 2;
+  Tsqlda* out = c.Alloc(1);
+  out->sqlvar[0] = {496, 4, &result, out->sqlvar[0].sqlind, {}};
+  out->sqld = 1;
+  Timer timer("call.library");
+  for (auto _ : state) {
+    timer.Start();
+    for (x = 0; x < kCalls; ++x) {
+      execute(&c.FCa, nullptr, name, &number, in, out);
+      if (c.FCa.sqlcode != 0 || result != x + 1) {
+        state.SkipWithError("call failed");
+        break;
+      }
+    }
+    timer.Stop();
+  }
+  state.SetItemsProcessed(state.iterations() * kCalls);
+  c.Free(in);
+  c.Free(out);
+}
+
+// The function in the select list of a query over kCalls rows.
+void BM_FunctionInQuery(benchmark::State& state) {
+  Client& c = TheClient();
+  DefineAddOne(c);
+  int16_t number =
+      c.Prepare("select sum(add_one(id)) from t where id <= " + std::to_string(kCalls));
+  auto execute =
+      c.Get<void (*)(Tsqlca*, void*, char*, int16_t*, Tsqlda*, Tsqlda*)>("dbpp_execute_into");
+  char name[] = "ORV";
+  int64_t sum = 0;
+  Tsqlda* out = c.Alloc(1);
+  out->sqlvar[0] = {608, 8, &sum, out->sqlvar[0].sqlind, {}};
+  out->sqld = 1;
+  Timer timer("function.query");
+  for (auto _ : state) {
+    timer.Start();
+    execute(&c.FCa, nullptr, name, &number, nullptr, out);
+    timer.Stop();
+    if (c.FCa.sqlcode != 0 || sum != int64_t{kCalls} * (kCalls + 3) / 2)
+      state.SkipWithError("query failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kCalls);
+  c.Free(out);
+}
+
 BENCHMARK(BM_ScanSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScanStreamThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScanStoredThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InsertNumericThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CallThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FunctionInQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void PrintRatio(const char* what, const char* ours, const char* theirs, double goal) {
   auto& s = Seconds();
@@ -335,6 +419,12 @@ void PrintRatio(const char* what, const char* ours, const char* theirs, double g
     return;
   double ratio = s[theirs] / s[ours];
   std::printf("%-26s %.2f of SQLite's own speed (fastest runs; goal %.2f)\n", what, ratio, goal);
+}
+
+void PrintMicroseconds(const char* what, const char* key, int count) {
+  auto& s = Seconds();
+  if (s.count(key))
+    std::printf("%-26s %.2f microseconds (fastest run)\n", what, s[key] * 1e6 / count);
 }
 
 } // namespace
@@ -345,5 +435,8 @@ int main(int argc, char** argv) {
   PrintRatio("scan, streaming cursor:", "scan.stream", "scan.sqlite", 0.85);
   PrintRatio("scan, stored row set:", "scan.stored", "scan.sqlite", 0.85);
   PrintRatio("prepared inserts:", "insert.library", "insert.sqlite", 0.8);
+  PrintRatio("numeric(12,2) inserts:", "insert.numeric", "insert.sqlite", 0.8);
+  PrintMicroseconds("call of a stored function:", "call.library", kCalls);
+  PrintMicroseconds("function in a query, a row:", "function.query", kCalls);
   benchmark::Shutdown();
 }

@@ -138,6 +138,10 @@ void OrvAsaFinalization();
 // The driver's exception; ErrorCode is the library's sqlcode, 0 for the driver's usage errors.
 ORV_DECLARE_EXCEPTION(EAsaException, EOrvaneException)
 
+// The driver's messages.
+extern const vcl::TResStringRec ORVASA_ERR_OPTION_TOO_LONG;
+extern const vcl::TResStringRec ORVASA_ERR_SETTING_NUL;
+
 enum TAsaServerType : uint8_t { stClient, stServer, stWorkgroup };
 enum TAsaTransIsolation : uint8_t {
   atUnchanged,
@@ -236,6 +240,8 @@ class TAsaSession : public TOrvaneSession {
   // The engine's version text; empty when the library gives none.
   vcl::String GetLibraryVersion() override;
   bool GetOption(const char16_t* Option, vcl::String& Value);
+  // A value whose 8-bit text and terminator exceed 32767 bytes raises ORVASA_ERR_OPTION_TOO_LONG
+  // (code 0) and leaves the option as it was.
   bool SetOption(const char16_t* Option, const char16_t* Value);
   // False without a check when the library has no db_get_property (Value unchanged).
   bool GetProperty(TAsaPropertyType PropType, vcl::String& Value);
@@ -452,6 +458,9 @@ private:
   void StringConnect(const vcl::String& Params);
   void StopEngine();
   void SetConnectionOptions();
+  // Raises ORVASA_ERR_SETTING_NUL (code 0) for a setting of the connection strings that holds
+  // U+0000, which would cut the string short.
+  void CheckConnectionSettings();
   // Starts or stops the database as StartDatabase and StopDatabase say.
   bool ControlDatabase(TAsaAreaTextProc* TAsaSession::*Entry, const vcl::String& RemoteParams,
                        const char16_t* UtilityConnParams);
@@ -633,6 +642,14 @@ class TAsaSQL : public TOrvaneSQL {
   // Whether the stream's column of the current row was cut in the row buffer (or is always
   // read through its stream).
   bool IsBlobTruncated(TOrvaneBlobStream* Blob);
+  // Positioned operations on the row the server cursor stands on. Modify sends the changed
+  // columns, Append inserts the current row and takes back the row as stored, Delete deletes,
+  // Lock locks the row until the transaction ends. Long values travel through connection
+  // variables named after the column's number, dropped whatever happens.
+  bool Lock();
+  bool Modify() override;
+  bool Append() override;
+  bool Delete() override;
 
   // Published settings; a change takes effect at the next open.
   TAsaCursorType CursorType() const { return FCursorType; }
@@ -683,6 +700,8 @@ protected:
   void InternalDropBlobVariables(vcl::TStrings* BlobVars);
   void ConvertFetchedBuffers();
   void TrimFetchBuffer();
+  // Whether the image is the value buffer of the input host variables.
+  bool IsHostValueImage(const vcl::Byte* Buffer) const;
 
   // The linked session; ORV_ERR_SESS_NIL without one.
   TAsaSession* AsaSession() const;
@@ -758,7 +777,11 @@ private:
   vcl::Integer WindowRows(vcl::Integer Columns) const;
   // Describes the open cursor into a fresh area of Variables entries (unchecked).
   void DescribeCursorInto(vcl::Integer Variables);
+  // Clears the window's rows and empties it, so that a fetch that fails leaves no row that a
+  // step could land on.
   void ClearWindow();
+  // No row counts as fetched, and the current one is the window's first.
+  void EmptyWindow();
   // One array fetch, checked; the code it left as the session's last error.
   vcl::Integer FetchArray(unsigned Operation, vcl::Integer Offset);
   // The rows the last array fetch delivered, within the window.
@@ -772,6 +795,20 @@ private:
   [[noreturn]] void RaiseNotOpened();
   void CheckOpened();
   bool RunLocal(const vcl::AnsiString& Text, const vcl::Variant& Values, bool Raise);
+  // Fills a positioned statement's entry of a long column from its stream through a connection
+  // variable named in Names; false when the variable could not be made.
+  bool BindLongColumn(vcl::Integer Column, Tsqlvar& Var, std::vector<vcl::AnsiString>& Names,
+                      vcl::TStrings* BlobVars);
+  // The closed-cursor check, then the read-only check.
+  void CheckModifiable();
+  // Modify (Insert false) and Append: the area of the columns, long values in connection
+  // variables, the call and its clean-up.
+  bool SendPositioned(bool Insert);
+  // Drops the connection variables; the session's last error stays the one before.
+  void DropKeepingError(vcl::TStrings* BlobVars);
+  // The end of a positioned statement: the auto-commit, the statement's saved status, then the
+  // status the clean-up left.
+  bool EndPositioned();
 
   friend class TAsaBlobStream;
 };

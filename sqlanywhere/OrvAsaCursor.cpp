@@ -59,8 +59,11 @@ TAsaTypeMapping MapType(Integer Key, Integer Length, Integer LongLen) {
     // Unsigned values above 2^31 - 1 do not fit a signed 32-bit image: read them into 64 bits.
     return {otInt64, 608, 8, 10};
   case 608:
-  case 620:
     return {otInt64, 608, 8, 10};
+  case 620:
+    // Unsigned values above 2^63 - 1 fit no signed 64-bit image nor the mantissa of a floating
+    // value: their decimal text keeps every value whole.
+    return {otString, 460, 21, 20};
   case 524:
     return {otBinary, 524, Length + 2, Length};
   case 528:

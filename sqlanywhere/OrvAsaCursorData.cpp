@@ -129,9 +129,9 @@ Variant TAsaSQL::GetFieldData(Byte* Buffer, Integer Offset, Integer Size,
       const std::string bytes = StreamBytes(Blob);
       return StrToVarByte(bytes.data(), static_cast<Integer>(bytes.size()));
     }
-    // A column or output image carries the length first; an input value longer than any
-    // such image lies raw.
-    if (Size > 32767)
+    // Columns and output variables are bound with the length first; a host value's image
+    // holds its bytes exactly.
+    if (IsHostValueImage(Buffer))
       return StrToVarByte(reinterpret_cast<const char*>(p), Size);
     return PrefixedBytes(p, Size);
   }
@@ -226,17 +226,20 @@ void TAsaSQL::PutFieldData(Byte* Buffer, Integer Offset, Integer Size, TOrvaneFi
   case otBlob:
     if (IsByteArray(Value)) {
       const TBytes bytes = Value.AsBytes();
+      // Columns come with their stream; without one the image is a host value's.
       if (Blob)
         WriteStream(Blob, bytes.data(), static_cast<Integer>(bytes.size()));
-      else if (p && Size > 32767)
-        std::memcpy(p, bytes.data(), std::min<size_t>(bytes.size(), size_t(Size)));
       else if (p)
-        WritePrefixed(p, Size, bytes);
+        std::memcpy(p, bytes.data(), std::min<size_t>(bytes.size(), size_t(Size)));
     }
     break;
   default:
     break;
   }
+}
+
+bool TAsaSQL::IsHostValueImage(const Byte* Buffer) const {
+  return Buffer && (Buffer == FVariablesExecIn->Buffer() || Buffer == FVariablesQuery->Buffer());
 }
 
 bool TAsaSQL::GetNullIndicator(Byte* ABuffer, Integer FieldNo) {

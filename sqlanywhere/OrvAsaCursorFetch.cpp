@@ -26,6 +26,12 @@ void TAsaSQL::ClearWindow() {
     std::memset(FBuffer, 0, rows * FRecordSize);
     std::memset(FNullsBuffer, 0xFF, rows * FNullsBufSize);
   }
+  EmptyWindow();
+}
+
+void TAsaSQL::EmptyWindow() {
+  FFetchedRows = 0;
+  FFetchPos = 0;
 }
 
 Integer TAsaSQL::FetchArray(unsigned Operation, Integer Offset) {
@@ -96,7 +102,13 @@ bool TAsaSQL::First() {
 bool TAsaSQL::Last() {
   CheckOpened();
   TAsaSessionOperation operation(AsaSession());
-  const Integer code = FetchWindow(1, -FFetchCount);
+  Integer code = FetchWindow(1, -FFetchCount);
+  if (code == 100) {
+    // The result is smaller than the window (not yet fitted to it by a first fetch): the
+    // window from the first row holds all of it.
+    code = FetchWindow(1, 1);
+    FirstFetchClamp();
+  }
   FBOF = FEOF = code == 100;
   FFetchPos = std::max(FFetchedRows - 1, 0);
   ConvertFetchedBuffers();
@@ -142,6 +154,9 @@ bool TAsaSQL::Prev() {
     ClearWindow();
     Integer code = 0;
     Integer position = 0;
+    // Before the first row (straight after the open) nothing precedes the cursor.
+    if (FRowPos < 0)
+      FBOF = true;
     if (!FBOF) {
       // FFetchCount rows back from the server's row, which lies server rows after the old
       // window's first (further back when the server stands beyond a window that shrank);
@@ -159,10 +174,7 @@ bool TAsaSQL::Prev() {
       --FRowPos;
       FBOF = code == 100;
     }
-    if (FBOF) {
-      FFetchPos = 0;
-      FFetchedRows = 0;
-    } else {
+    if (!FBOF) {
       FFetchedRows = DeliveredRows();
       FFetchPos = std::clamp<Integer>(position, 0, std::max(FFetchedRows - 1, 0));
       if (ignore_blanks && code >= 0)
@@ -178,7 +190,9 @@ bool TAsaSQL::Prev() {
 bool TAsaSQL::Curr() {
   CheckOpened();
   TAsaSessionOperation operation(AsaSession());
-  if (FFetchCount > 1 && FFetchedRows > 0)
+  // The server is brought onto the current row unless it stands there already: with one row
+  // a fetch it does, except after a short fetch on an engine of major version 6.
+  if (FFetchedRows > 0 && (FFetchCount > 1 || ServerRowInWindow() != FFetchPos))
     MoveTo(FRowPos);
   else
     ClearWindow();
@@ -196,16 +210,20 @@ bool TAsaSQL::Curr() {
   return FFetchedRows > 0;
 }
 
+// The moves find the window cleared by the base: it holds no row, also when they fail.
+
 bool TAsaSQL::InternalMoveToFirst() {
   TAsaSessionOperation operation(AsaSession());
+  EmptyWindow();
   Integer code = MoveCursor(1, 1);
   FEOF = code == 100;
-  if (code != 100 && code >= 0) {
+  // Without a first row the result is empty: before its start is past its end.
+  if (code == 100) {
+    FBOF = true;
+  } else if (code >= 0) {
     code = MoveCursor(2, -1);
     FBOF = code == 100;
   }
-  FFetchPos = 0;
-  FFetchedRows = 0;
   ConvertFetchedBuffers();
   FRowPos = -1;
   return GetLastErrorCode() >= 0;
@@ -213,14 +231,15 @@ bool TAsaSQL::InternalMoveToFirst() {
 
 bool TAsaSQL::InternalMoveToLast() {
   TAsaSessionOperation operation(AsaSession());
+  EmptyWindow();
   Integer code = MoveCursor(1, -1);
   FBOF = code == 100;
-  if (code != 100 && code >= 0) {
+  if (code == 100) {
+    FEOF = true;
+  } else if (code >= 0) {
     code = MoveCursor(2, 1);
     FEOF = code == 100;
   }
-  FFetchPos = 0;
-  FFetchedRows = 0;
   ConvertFetchedBuffers();
   FRowPos = FRowCount;
   return GetLastErrorCode() >= 0;
@@ -229,6 +248,7 @@ bool TAsaSQL::InternalMoveToLast() {
 bool TAsaSQL::InternalMoveTo(Integer ARowPos) {
   TAsaSessionOperation operation(AsaSession());
   const Integer offset = ARowPos - (FRowPos - FFetchPos + ServerRowInWindow());
+  EmptyWindow();
   const Integer code = MoveCursor(2, offset);
   if (code == 100) {
     const Integer direction = Area()->sqlerrd[2];
@@ -242,8 +262,6 @@ bool TAsaSQL::InternalMoveTo(Integer ARowPos) {
     return false;
   FBOF = false;
   FEOF = false;
-  FFetchPos = 0;
-  FFetchedRows = 0;
   ConvertFetchedBuffers();
   FRowPos = ARowPos;
   return true;

@@ -38,6 +38,13 @@ void BindRequired(F*& target, HMODULE library, const char* name) {
 
 } // namespace
 
+const TResStringRec ORVASA_ERR_OPTION_TOO_LONG = {
+    65472, "ORVASA_ERR_OPTION_TOO_LONG",
+    u"The value for the option %s is too long: %d bytes, at most 32766"};
+const TResStringRec ORVASA_ERR_SETTING_NUL = {
+    65473, "ORVASA_ERR_SETTING_NUL",
+    u"The setting %s holds a NUL character, which no connection string can carry"};
+
 const TEnumInfo& TAsaServerTypeInfo() {
   static const TEnumInfo info{u"TAsaServerType", {u"stClient", u"stServer", u"stWorkgroup"}};
   return info;
@@ -88,7 +95,12 @@ TAsaSession::TAsaSession(TComponent* AOwner) : TOrvaneSession(AOwner) {
 }
 
 void TAsaSession::Destroy() {
-  inherited::Destroy();
+  try {
+    inherited::Destroy();
+  } catch (...) {
+    FreeAndNil(FStatementPool);
+    throw;
+  }
   FreeAndNil(FStatementPool);
 }
 

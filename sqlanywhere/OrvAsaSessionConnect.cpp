@@ -145,6 +145,10 @@ void TAsaSession::StartDatabaseEngine(bool& Started) {
     if (sql_lib_version >= 6)
       return;
   }
+  // Without a database file there is none to start: the connect names one the engine runs
+  // (the utility database among them).
+  if (IsBlank(FLoginDatabase))
+    return;
   text = StringToAnsi(GetStartDatabaseParams());
   db_start_database(&sqlca, text.data());
   switch (sqlca.sqlcode) {
@@ -220,7 +224,20 @@ void* TAsaSession::RegisterCallback(int Number, TCallbackThunkPool& Pool, const 
   return thunk;
 }
 
+void TAsaSession::CheckConnectionSettings() {
+  const std::pair<const char16_t*, const String*> settings[] = {
+      {u"LoginDatabase", &FLoginDatabase}, {u"LoginEngineName", &FLoginEngineName},
+      {u"LoginUser", &FLoginUser},         {u"LoginPassword", &FLoginPassword},
+      {u"ClientParams", &FClientParams},   {u"ServerParams", &FServerParams},
+  };
+  for (const auto& [name, value] : settings)
+    if (value->find(u'\0') != String::npos)
+      RaiseLastError(EAsaException::StaticClass(),
+                     Format(LoadResString(ORVASA_ERR_SETTING_NUL), {String(name)}), 0);
+}
+
 void TAsaSession::InternalOpenDatabase(Pointer& Handle) {
+  CheckConnectionSettings();
   {
     const String savedDir = GetCurrentDir();
     if (!FLibraryLocation.empty() && !SetCurrentDir(FLibraryLocation))

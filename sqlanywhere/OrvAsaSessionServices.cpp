@@ -82,6 +82,12 @@ bool TAsaSession::SetOption(const char16_t* Option, const char16_t* Value) {
   InternalNeedLibrary();
   AnsiString name = AnsiOf(Option);
   AnsiString value = AnsiOf(Value);
+  // The area counts the text and its terminator in 16 bits.
+  if (value.size() + 1 > 32767)
+    RaiseLastError(EAsaException::StaticClass(),
+                   Format(LoadResString(ORVASA_ERR_OPTION_TOO_LONG),
+                          {StrPas(Option), static_cast<Integer>(value.size())}),
+                   0);
   {
     const TTextArea area(alloc_sqlda, free_sqlda, value.data(),
                          static_cast<int16_t>(value.size() + 1));
@@ -169,6 +175,7 @@ bool TAsaSession::ControlDatabase(TAsaAreaTextProc* TAsaSession::*Entry, const S
                                   const char16_t* UtilityConnParams) {
   if (Connected())
     RaiseLastError(EAsaException::StaticClass(), LoadResString(ORV_ERR_SESS_CONNECTED), 0);
+  CheckConnectionSettings();
   InternalNeedLibrary();
   TAsaAreaTextProc* const proc = this->*Entry;
   AnsiString remote = StringToAnsi(RemoteParams);

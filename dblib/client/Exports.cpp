@@ -283,18 +283,19 @@ DBLIB_EXPORT void DBLIB_CALL dbpp_explain(DBPP_AREA(sqlca), char* cursor, unsign
   api::Explain(sqlca, cursor, area);
 }
 
-DBLIB_EXPORT void DBLIB_CALL dbpp_put_into(DBPP_AREA(sqlca), char*, Tsqlda*, Tsqlda*) {
-  api::NotSupported(sqlca, "inserting through a cursor");
+DBLIB_EXPORT void DBLIB_CALL dbpp_put_into(DBPP_AREA(sqlca), char* cursor, Tsqlda* input,
+                                           Tsqlda* output) {
+  api::PutInto(sqlca, cursor, input, output);
 }
 
-DBLIB_EXPORT void DBLIB_CALL dbpp_update(DBPP_AREA(sqlca), char*, Tsqlda*) {
-  api::NotSupported(sqlca, "updating through a cursor");
+DBLIB_EXPORT void DBLIB_CALL dbpp_update(DBPP_AREA(sqlca), char* cursor, Tsqlda* area) {
+  api::Update(sqlca, cursor, area);
 }
 
-DBLIB_EXPORT void DBLIB_CALL dbpp_delete(DBPP_AREA(sqlca), char*, void*, void*) {
-  api::NotSupported(sqlca, "deleting through a cursor");
+DBLIB_EXPORT void DBLIB_CALL dbpp_delete(DBPP_AREA(sqlca), char* cursor, void*, void*) {
+  api::Delete(sqlca, cursor);
 }
 
-DBLIB_EXPORT void DBLIB_CALL dbpp_resume(DBPP_AREA(sqlca), char*) {
-  api::NotSupported(sqlca, "further result sets of a procedure");
+DBLIB_EXPORT void DBLIB_CALL dbpp_resume(DBPP_AREA(sqlca), char* cursor) {
+  api::Resume(sqlca, cursor);
 }

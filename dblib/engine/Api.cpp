@@ -204,8 +204,12 @@ std::string VariableText(const Tsqlvar& var) {
   case 452:
   case 456:
   case 460: {
+    // A length no buffer can have is refused, never read as empty text; a 460 length counts
+    // the terminator.
+    if (var.sqllen < ((var.sqltype & 0x3fe) == 460 ? 1 : 0))
+      throw SqlError(kBadArgument, "text of length " + std::to_string(var.sqllen));
     auto text = static_cast<const char*>(var.sqldata);
-    return std::string(text, strnlen(text, var.sqllen > 0 ? var.sqllen : 0));
+    return std::string(text, strnlen(text, static_cast<size_t>(var.sqllen)));
   }
   default:
     throw SqlError(kBadArgument, "an option value must be text or an integer");

@@ -4,6 +4,8 @@
 #include "dblib/engine/Status.h"
 #include "dblib/engine/Types.h"
 
+#include <vector>
+
 namespace dblib {
 
 namespace {
@@ -23,6 +25,22 @@ constexpr const char* kCatalogueTables =
     " parm_name VARCHAR(128) NOT NULL COLLATE NOCASE, parm_mode_in CHAR(1) NOT NULL,"
     " parm_mode_out CHAR(1) NOT NULL, parm_type SMALLINT NOT NULL, domain_id SMALLINT NOT NULL,"
     " width INTEGER NOT NULL, scale SMALLINT NOT NULL, PRIMARY KEY(proc_id, parm_id))";
+
+struct TableColumn {
+  std::string name, declared;
+  bool notNull = false, key = false;
+};
+
+// The columns of a table or view of the main schema; SqlError when they cannot be read.
+std::vector<TableColumn> ReadColumns(SqliteStatement& pragma, const std::string& table) {
+  std::vector<TableColumn> columns;
+  pragma.Reset();
+  pragma.Bind(1, table);
+  while (pragma.Step())
+    columns.push_back(
+        {pragma.Text(0), pragma.Text(1), pragma.Integer(2) != 0, pragma.Integer(3) != 0});
+  return columns;
+}
 
 } // namespace
 
@@ -57,29 +75,62 @@ void SyncCatalogue(sqlite3* db, int64_t owner) {
           " AND name NOT LIKE 'dbsys\\_%' ESCAPE '\\'"
           " AND name NOT IN (SELECT table_name FROM dbsys_table) ORDER BY rowid");
   add.Bind(1, owner).Step();
-  ExecSql(db, "DELETE FROM dbsys_column");
-  SqliteStatement tables(db, "SELECT table_id, table_name FROM dbsys_table");
-  SqliteStatement columns(db, "SELECT cid, name, type, \"notnull\", pk FROM pragma_table_info(?)");
+  ExecSql(db, "DELETE FROM dbsys_column WHERE table_id NOT IN (SELECT table_id FROM dbsys_table)");
+  SqliteStatement tables(db, "SELECT table_id, table_name, table_type FROM dbsys_table");
+  SqliteStatement columns(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?, 'main')"
+                              " ORDER BY cid");
+  SqliteStatement remove(db, "DELETE FROM dbsys_column WHERE table_id = ?");
   SqliteStatement insert(db, "INSERT INTO dbsys_column VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
   while (tables.Step()) {
     int64_t id = tables.Integer(0);
-    std::string name = tables.Text(1);
-    columns.Reset();
-    columns.Bind(1, name);
-    while (columns.Step()) {
-      SqlType type = ParseDeclaredType(columns.Text(2));
+    std::vector<TableColumn> list;
+    try {
+      list = ReadColumns(columns, tables.Text(1));
+    } catch (const SqlError& e) {
+      // A view that uses a table or view since dropped stays, as in SQLite, with the columns
+      // it had; using it fails.
+      if (tables.Text(2) != "VIEW" || (e.Code() != kTableNotFound && e.Code() != kColumnNotFound))
+        throw;
+      continue;
+    }
+    remove.Reset();
+    remove.Bind(1, id).Step();
+    for (size_t i = 0; i < list.size(); ++i) {
+      SqlType type = ParseDeclaredType(list[i].declared);
       insert.Reset();
       insert.Bind(1, id)
-          .Bind(2, columns.Integer(0) + 1)
-          .Bind(3, columns.Text(1))
+          .Bind(2, static_cast<int64_t>(i) + 1)
+          .Bind(3, list[i].name)
           .Bind(4, int64_t{DomainId(type)})
           .Bind(5, int64_t{DomainWidth(type)})
           .Bind(6, int64_t{type.scale})
-          .Bind(7, std::string(columns.Integer(3) || columns.Integer(4) ? "N" : "Y"))
-          .Bind(8, std::string(columns.Integer(4) ? "Y" : "N"))
+          .Bind(7, std::string(list[i].notNull || list[i].key ? "N" : "Y"))
+          .Bind(8, std::string(list[i].key ? "Y" : "N"))
           .Step();
     }
   }
+}
+
+std::string RowNumberColumn(sqlite3* db, const std::string& table) {
+  SqliteStatement s(db, "SELECT name, type FROM pragma_table_info(?) WHERE pk > 0");
+  s.Bind(1, table);
+  std::string key;
+  int keys = 0;
+  for (; s.Step(); ++keys)
+    key = EqualNoCase(s.Text(1), "INTEGER") ? s.Text(0) : std::string();
+  return keys == 1 ? key : std::string();
+}
+
+std::vector<ColumnScale> CatalogueNames::Columns(const std::string& table) {
+  SystemMode system(FGuard);
+  SqliteStatement s(FDb, "SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
+  s.Bind(1, table);
+  std::vector<ColumnScale> columns;
+  while (s.Step()) {
+    std::string declared = s.Text(1);
+    columns.push_back({s.Text(0), NamesDecimal(declared) ? ParseDeclaredType(declared).scale : -1});
+  }
+  return columns;
 }
 
 std::optional<int64_t> CatalogueNames::UserId(const std::string& name) {

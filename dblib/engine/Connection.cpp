@@ -194,6 +194,12 @@ void Connection::FireWaitIfDue() {
   }
 }
 
+void Connection::CheckInterrupt() {
+  FireWaitIfDue();
+  if (Interrupted())
+    throw SqlError(kCancelled);
+}
+
 int Connection::Progress(void* self) {
   auto* connection = static_cast<Connection*>(self);
   connection->FireWaitIfDue();
@@ -242,6 +248,24 @@ void Connection::BeginReadSnapshot() {
   ExecSql(FDb, "BEGIN DEFERRED");
 }
 
+void Connection::LockForWrite() {
+  EnterTransaction(true);
+  if (!FDb || sqlite3_txn_state(FDb, "main") == SQLITE_TXN_WRITE)
+    return;
+  // A write that changes nothing turns the read transaction into a write transaction. SQLite
+  // does not wait for the lock of a transaction that reads already, so the wait is ours.
+  SystemMode system(FGuard);
+  StatementHandle write = PrepareOne(FDb, "UPDATE dbsys_info SET value = value WHERE 0");
+  for (int count = 0;; ++count) {
+    int rc = sqlite3_step(write.get());
+    sqlite3_reset(write.get());
+    if (rc == SQLITE_DONE)
+      return;
+    if (rc != SQLITE_BUSY || !Busy(this, count))
+      ThrowSqlite(FDb, rc);
+  }
+}
+
 void Connection::Commit() {
   if (FDb && !sqlite3_get_autocommit(FDb)) {
     SystemMode system(FGuard);
@@ -250,6 +274,8 @@ void Connection::Commit() {
       FRecorder->Commit(commit);
     else
       commit();
+    if (FDatabase)
+      FDatabase->NoteTransactionEnded();
   }
   SetWriting(false);
 }
@@ -258,6 +284,8 @@ void Connection::Rollback() {
   if (FDb && !sqlite3_get_autocommit(FDb)) {
     SystemMode system(FGuard);
     ExecSql(FDb, "ROLLBACK");
+    if (FDatabase)
+      FDatabase->NoteTransactionEnded();
   }
   SetWriting(false);
 }

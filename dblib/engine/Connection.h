@@ -72,6 +72,9 @@ public:
   // Asks the running request, if any, to end with kCancelled; false when none runs.
   bool Cancel();
   bool CancelRequested() const { return FCancel; }
+  // For work of the engine's own between statements: the wait callback when it is due, and
+  // SqlError(kCancelled) once the request is cancelled or the connection dropped.
+  void CheckInterrupt();
   // The engine ends the connection: the running request stops, the handle is closed as soon
   // as no request holds it, and the owner learns of it at its next call.
   void Drop();
@@ -87,6 +90,9 @@ public:
   // Begins a read transaction whose snapshot serves until commit or rollback (a cursor opened
   // at isolation level 2 or 3).
   void BeginReadSnapshot();
+  // Holds the database's write lock until commit or rollback (a row lock, a positioned
+  // statement), also when a read transaction is open already; waits at most blocking_timeout.
+  void LockForWrite();
   // Commits through the transaction log when the database keeps one.
   void Commit();
   void Rollback();

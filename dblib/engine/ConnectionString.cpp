@@ -118,14 +118,14 @@ std::string ConnectionParameters::Get(const std::string& key) const {
 
 std::string ConnectionParameters::Masked() const {
   std::string out;
-  for (const auto& [key, value] : FValues) {
-    if (!out.empty())
-      out += ';';
-    std::string shown = key == "pwd" ? "***" : key == "start" ? MaskStartLine(value) : value;
-    out += key + "=" + BraceIfNeeded(shown);
-  }
+  auto part = [&out](const std::string& key, const std::string& value) {
+    out += (out.empty() ? "" : ";") + key + "=" + BraceIfNeeded(value);
+  };
+  for (const auto& [key, value] : FValues)
+    part(key, key == "pwd" ? "***" : key == "start" ? MaskStartLine(value) : value);
+  // Start-line text among the parts is a start line as well.
   if (!FStartText.empty())
-    out += (out.empty() ? "" : ";") + MaskStartLine(FStartText);
+    part("start", MaskStartLine(FStartText));
   return out;
 }
 
@@ -241,7 +241,9 @@ std::string MaskStartLine(const std::string& line) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (!out.empty())
       out += ' ';
-    out += tokens[i];
+    // Quoted as the line is read: a token with blanks, or an empty one, in double quotes.
+    bool quoted = tokens[i].empty() || std::any_of(tokens[i].begin(), tokens[i].end(), IsBlank);
+    out += quoted ? "\"" + tokens[i] + "\"" : tokens[i];
     if (LowerCase(tokens[i]) == "-su" && i + 1 < tokens.size()) {
       out += " ***";
       ++i;

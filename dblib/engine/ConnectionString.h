@@ -16,7 +16,8 @@ public:
   const std::vector<std::string>& UnknownKeys() const { return FUnknownKeys; }
   // Free start-line text found among the parts (only where start text is allowed).
   const std::string& StartText() const { return FStartText; }
-  // The parts again, with the password and any utility password shown as ***.
+  // The parts again as "key=value" with the quoting they are read with, start-line text as a
+  // "start" part, the password and any utility password shown as ***.
   std::string Masked() const;
 
 private:

@@ -1,6 +1,9 @@
 #include "dblib/engine/Cursor.h"
 
+#include "dblib/engine/CallStatement.h"
 #include "dblib/engine/Connection.h"
+#include "dblib/engine/Positioned.h"
+#include "dblib/engine/ProcedureRunner.h"
 #include "dblib/engine/Sqlite.h"
 #include "dblib/engine/Statement.h"
 #include "dblib/engine/Status.h"
@@ -31,16 +34,21 @@ public:
   explicit RowStore(int columns) : FColumns(columns), FRow(static_cast<size_t>(columns)) {}
 
   void Append(sqlite3_stmt* statement) {
+    for (int c = 0; c < FColumns; ++c)
+      FRow[static_cast<size_t>(c)] = ColumnValue(statement, c);
+    Append(FRow.data());
+  }
+  void Append(const ValueView* row) {
     size_t bytes = 0;
     for (int c = 0; c < FColumns; ++c) {
-      ValueView& v = FRow[static_cast<size_t>(c)];
-      v = ColumnValue(statement, c);
+      const ValueView& v = row[c];
       bytes += 1 + (v.type == SQLITE_FLOAT || v.type == SQLITE_INTEGER ? 8 : 0) +
                (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB ? 4 + v.size : 0);
     }
     char* p = Room(bytes);
     FRowStart.push_back(p);
-    for (const ValueView& v : FRow) {
+    for (int c = 0; c < FColumns; ++c) {
+      const ValueView& v = row[c];
       switch (v.type) {
       case SQLITE_INTEGER: {
         int size = v.integer == static_cast<int8_t>(v.integer)    ? 1
@@ -78,6 +86,12 @@ public:
       }
     }
     FUsed += static_cast<size_t>(p - FRowStart.back());
+  }
+  // The row's new values are kept after the others; the old bytes stay unused.
+  void Replace(int64_t row, const ValueView* values) {
+    Append(values);
+    FRowStart[static_cast<size_t>(row)] = FRowStart.back();
+    FRowStart.pop_back();
   }
   int64_t Rows() const { return static_cast<int64_t>(FRowStart.size()); }
   void Row(int64_t row, ValueView* out) const {
@@ -166,22 +180,46 @@ public:
     for (size_t j = 0; j < n; ++j)
       Deliver(scratch[j], delivery[j], vars[j]);
   }
+
+  // Rows of a cursor that is not read-only: their identities per table of its target, the
+  // rows it changed, deleted or inserted itself.
+  virtual std::optional<int64_t> RowId(int64_t /*row*/, size_t /*table*/) const {
+    return std::nullopt;
+  }
+  virtual void SetRowId(int64_t /*row*/, size_t /*table*/, int64_t /*id*/) {}
+  virtual void Replace(int64_t /*row*/, const ValueView* /*values*/) {}
+  virtual void Remove(int64_t /*row*/) {}
+  // The new row's number.
+  virtual int64_t Add(const std::vector<int64_t>& /*ids*/, const ValueView* /*values*/) {
+    throw SqlError(kNotSupported, "rows added to this cursor");
+  }
 };
 
 namespace {
 
+// The statement's columns after the first columns are row identities, one per table.
 class StoredRows : public RowSource {
 public:
-  StoredRows(sqlite3_stmt* statement, int columns) : FStore(columns), FColumns(columns) {
+  StoredRows(sqlite3_stmt* statement, int columns, size_t tables = 0)
+      : FStore(columns), FColumns(columns), FTables(tables) {
     bool row;
-    for (Step(statement, row); row; Step(statement, row))
+    for (Step(statement, row); row; Step(statement, row)) {
       FStore.Append(statement);
+      for (size_t t = 0; t < tables; ++t) {
+        int c = columns + static_cast<int>(t);
+        FIds.push_back(sqlite3_column_type(statement, c) == SQLITE_NULL
+                           ? std::nullopt
+                           : std::optional<int64_t>(sqlite3_column_int64(statement, c)));
+      }
+    }
     sqlite3_reset(statement);
   }
   int64_t Count() override { return FStore.Rows(); }
   Access Seek(int64_t row) override {
     if (row < 1 || row > FStore.Rows())
       return Access::kBeyond;
+    if (static_cast<size_t>(row) <= FRemoved.size() && FRemoved[static_cast<size_t>(row - 1)])
+      return Access::kDeleted;
     FCurrent = row - 1;
     return Access::kRow;
   }
@@ -190,10 +228,32 @@ public:
     FStore.Visit(FCurrent, n,
                  [&](size_t j, const ValueView& v) { Deliver(v, delivery[j], vars[j]); });
   }
+  std::optional<int64_t> RowId(int64_t row, size_t table) const override {
+    return table < FTables ? FIds[static_cast<size_t>(row - 1) * FTables + table] : std::nullopt;
+  }
+  void SetRowId(int64_t row, size_t table, int64_t id) override {
+    if (table < FTables)
+      FIds[static_cast<size_t>(row - 1) * FTables + table] = id;
+  }
+  void Replace(int64_t row, const ValueView* values) override { FStore.Replace(row - 1, values); }
+  // A row deleted through the cursor stays deleted in it, also after a rollback.
+  void Remove(int64_t row) override {
+    FRemoved.resize(std::max(FRemoved.size(), static_cast<size_t>(row)));
+    FRemoved[static_cast<size_t>(row - 1)] = true;
+  }
+  int64_t Add(const std::vector<int64_t>& ids, const ValueView* values) override {
+    FStore.Append(values);
+    for (size_t t = 0; t < FTables; ++t)
+      FIds.push_back(t < ids.size() ? std::optional<int64_t>(ids[t]) : std::nullopt);
+    return FStore.Rows();
+  }
 
 private:
   RowStore FStore;
   int FColumns;
+  size_t FTables;
+  std::vector<std::optional<int64_t>> FIds; // FTables per row
+  std::vector<bool> FRemoved;
   int64_t FCurrent = 0;
 };
 
@@ -234,12 +294,31 @@ public:
     for (const auto& value : FCurrent)
       *out++ = value.View();
   }
+  std::optional<int64_t> RowId(int64_t row, size_t table) const override {
+    return table == 0 ? std::optional<int64_t>(FKeys[static_cast<size_t>(row - 1)]) : std::nullopt;
+  }
+  void SetRowId(int64_t row, size_t table, int64_t id) override {
+    if (table == 0)
+      FKeys[static_cast<size_t>(row - 1)] = id;
+  }
+  int64_t Add(const std::vector<int64_t>& ids, const ValueView*) override {
+    FKeys.push_back(ids.at(0));
+    return Count();
+  }
 
 private:
   std::vector<int64_t> FKeys;
   StatementHandle FRow;
   int FKeyParameter;
   std::vector<dblib::Value> FCurrent;
+};
+
+// What a cursor over a procedure holds once the procedure has ended.
+class NoRows : public RowSource {
+public:
+  int64_t Count() override { return 0; }
+  Access Seek(int64_t) override { return Access::kBeyond; }
+  void Read(ValueView*) override {}
 };
 
 class StreamRows : public RowSource {
@@ -318,6 +397,12 @@ int64_t Cursor::Open(Connection& connection, Statement& statement, const Tsqlda*
                      uint32_t isolation, uint32_t flags) {
   if (FSource)
     throw SqlError(kCursorAlreadyOpen, FName);
+  if (CallStatement* call = statement.Call()) {
+    FRun = call->Start(connection, bind);
+    FValues.clear();
+    FLibraryVersion = connection.LibraryVersion();
+    return NextResultSet(connection);
+  }
   if (!statement.IsQuery())
     throw SqlError(kNotAQuery, FName);
   if (flags == 0)
@@ -333,6 +418,7 @@ int64_t Cursor::Open(Connection& connection, Statement& statement, const Tsqlda*
   const auto& pieces = statement.Pieces().pieces;
   std::optional<SelectShape> shape;
   std::unique_ptr<RowSource> source;
+  std::unique_ptr<UpdateTarget> target;
   if (!readOnly && !insensitive && KeysetPossible(connection, statement, shape)) {
     std::string head = Join(pieces, 0, shape->fromBegin);
     std::string keys =
@@ -341,38 +427,100 @@ int64_t Cursor::Open(Connection& connection, Statement& statement, const Tsqlda*
     std::string row = head + " FROM " + shape->table + " AS " + shape->alias + " WHERE " +
                       shape->alias + ".rowid = ?" + std::to_string(keyParameter);
     StatementHandle keyStatement = statement.Open(connection, values, keys);
+    target = KeysetTarget(*shape, row, keyParameter);
+    target->Resolve(keyStatement.get(), statement.Outputs(), pieces, *shape);
     source = std::make_unique<KeysetRows>(keyStatement.get(), columns,
                                           statement.Open(connection, values, row), keyParameter);
   } else if (readOnly && (flags & kCursorNoScroll) && !insensitive &&
              !connection.GetOptions().RowCounts()) {
     source = std::make_unique<StreamRows>(statement.Open(connection, values), columns);
   } else {
-    StatementHandle s = statement.Open(connection, values);
-    source = std::make_unique<StoredRows>(s.get(), columns);
+    StatementHandle s;
+    if (!readOnly) {
+      if (!shape)
+        shape = ShapeOfSelect(pieces);
+      std::string query;
+      target =
+          StoredTarget(connection.Handle(), pieces, shape, static_cast<int>(values.size()), query);
+      try {
+        if (!target->tables.empty())
+          s = statement.Open(connection, values, query);
+      } catch (const SqlError&) {
+        // A query that cannot carry its rows' identities gives rows that cannot change.
+        target = std::make_unique<UpdateTarget>();
+      }
+    }
+    if (!s)
+      s = statement.Open(connection, values);
+    if (target)
+      target->Resolve(s.get(), statement.Outputs(), pieces, shape ? *shape : SelectShape{});
+    source = std::make_unique<StoredRows>(s.get(), columns, target ? target->tables.size() : 0);
   }
   if (!shape)
     shape = ShapeOfSelect(pieces);
-  FColumns = statement.Outputs();
+  const auto& outputs = statement.Outputs();
+  FTable = shape && !shape->tableName.empty() ? shape->tableName : std::string();
+  if (FTable.empty() && !outputs.empty() && outputs[0].table.rfind("dbsys_", 0) != 0)
+    FTable = outputs[0].table;
+  FValues = std::move(values);
+  FLibraryVersion = connection.LibraryVersion();
+  FTarget = std::move(target);
+  Adopt(std::move(source), outputs, statement.Sql());
+  return std::max<int64_t>(FSource->Count(), 0);
+}
+
+void Cursor::Adopt(std::unique_ptr<RowSource> source, std::vector<ResultColumn> columns,
+                   std::string sql) {
+  FColumns = std::move(columns);
   FDelivery.clear();
   for (const auto& column : FColumns)
     FDelivery.push_back(DeliveryOf(column.type));
-  FTable = shape && !shape->tableName.empty() ? shape->tableName : std::string();
-  if (FTable.empty() && !FColumns.empty() && FColumns[0].table.rfind("dbsys_", 0) != 0)
-    FTable = FColumns[0].table;
   FRow.resize(FColumns.size());
-  FSql = statement.Sql();
-  FValues = std::move(values);
-  FLibraryVersion = connection.LibraryVersion();
+  FSql = std::move(sql);
   FPosition = 0;
+  FFetchedAt = 0;
   FSource = std::move(source);
-  return std::max<int64_t>(FSource->Count(), 0);
+}
+
+int64_t Cursor::NextResultSet(Connection& connection) {
+  FSource.reset();
+  FTarget.reset();
+  FTable.clear();
+  const ResultSet* result = nullptr;
+  std::unique_ptr<RowSource> source;
+  try {
+    result = FRun->Next(connection);
+    if (result)
+      source = std::make_unique<StoredRows>(result->statement,
+                                            static_cast<int>(result->columns->size()));
+  } catch (...) {
+    FRun.reset();
+    throw;
+  }
+  if (!result) {
+    Adopt(std::make_unique<NoRows>(), {}, {});
+    throw SqlError(kNoResultSet);
+  }
+  Adopt(std::move(source), *result->columns, sqlite3_sql(result->statement));
+  return FSource->Count();
+}
+
+int64_t Cursor::Resume(Connection& connection) {
+  RequireOpen();
+  if (!FRun)
+    throw SqlError(kNoResultSet);
+  return NextResultSet(connection);
 }
 
 void Cursor::Close() {
   RequireOpen();
   FSource.reset();
+  FRun.reset();
+  FTarget.reset();
   FValues.clear();
+  FFetched.clear();
   FPosition = 0;
+  FFetchedAt = 0;
 }
 
 void Cursor::Release() {
@@ -420,7 +568,7 @@ int64_t Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* ar
     throw SqlError(kRowNotFound, {}, 1);
   }
   if (lock)
-    connection.EnterTransaction(true);
+    connection.LockForWrite();
   if (!area) {
     // A move without data stands on the target, a deleted row too (unless it is to be locked).
     Access access = FSource->Seek(target);
@@ -431,6 +579,9 @@ int64_t Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* ar
     FPosition = target;
     if (access == Access::kDeleted && lock)
       throw SqlError(kRowNotFound);
+    // A lock keeps the row as it was fetched, so that a change made before the lock is seen.
+    if (FTarget && access == Access::kRow && !(lock && FFetchedAt == target))
+      KeepFetched(target);
     return 0;
   }
   bool alone = op == 2 && offset == 0;
@@ -468,9 +619,75 @@ int64_t Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* ar
     FPosition = FSource->Count() + 1;
     throw SqlError(kRowNotFound, {}, 1);
   }
+  // A seek that finds no row leaves the source on the last row it found.
+  if (FTarget)
+    KeepFetched(last);
   // An engine of major version 6 stands after the last row a short array fetch delivered.
   FPosition = FLibraryVersion == 6 && delivered < count ? last + 1 : last;
   return delivered;
+}
+
+void Cursor::KeepFetched(int64_t position) {
+  FSource->Read(FRow.data());
+  FFetched.resize(FRow.size());
+  for (size_t j = 0; j < FRow.size(); ++j)
+    FFetched[j] = Value::From(FRow[j]);
+  FFetchedAt = position;
+}
+
+const std::vector<Value>& Cursor::FetchedRow() {
+  RequireOpen();
+  int64_t count = FSource->Count();
+  if (FPosition < 1 || (count >= 0 && FPosition > count))
+    throw SqlError(kNoCurrentRow, FName);
+  if (FFetchedAt != FPosition)
+    throw SqlError(FSource->Seek(FPosition) == Access::kDeleted ? kRowDeleted : kNoCurrentRow,
+                   FName);
+  return FFetched;
+}
+
+std::optional<int64_t> Cursor::RowId(size_t table) const {
+  return FSource->RowId(FPosition, table);
+}
+
+void Cursor::RowChanged(std::vector<Value> values, const std::vector<std::optional<int64_t>>& ids) {
+  for (size_t t = 0; t < ids.size(); ++t)
+    if (ids[t])
+      FSource->SetRowId(FPosition, t, *ids[t]);
+  FFetched = std::move(values);
+  std::vector<ValueView> views;
+  for (const auto& value : FFetched)
+    views.push_back(value.View());
+  FSource->Replace(FPosition, views.data());
+}
+
+void Cursor::RowDeleted() {
+  FSource->Remove(FPosition);
+  FFetchedAt = 0;
+}
+
+void Cursor::RowInserted(Connection& connection, int64_t rowid, Tsqlda* area) {
+  StatementHandle s = PrepareOne(connection.Handle(), FTarget->rowSql);
+  for (size_t i = 0; i < FValues.size(); ++i)
+    BindValue(s.get(), static_cast<int>(i) + 1, FValues[i].View());
+  sqlite3_bind_int64(s.get(), FTarget->rowParameter, rowid);
+  bool found;
+  Step(s.get(), found);
+  if (!found)
+    throw SqlError(kRowDeleted, FName);
+  std::vector<Value> values;
+  for (size_t j = 0; j < FColumns.size(); ++j)
+    values.push_back(Value::From(ColumnValue(s.get(), static_cast<int>(j))));
+  std::vector<ValueView> views;
+  for (const auto& value : values)
+    views.push_back(value.View());
+  size_t n =
+      area ? std::min(views.size(), static_cast<size_t>(std::max<int16_t>(area->sqld, 0))) : 0;
+  for (size_t j = 0; j < n; ++j)
+    Deliver(views[j], FDelivery[j], area->sqlvar[j]);
+  FPosition = FSource->Add({rowid}, views.data());
+  FFetched = std::move(values);
+  FFetchedAt = FPosition;
 }
 
 int32_t Cursor::GetData(int column, int64_t offset, Tsqlda* area) {
@@ -495,11 +712,10 @@ int32_t Cursor::GetData(int column, int64_t offset, Tsqlda* area) {
   size_t capacity = code == kTypeString ? (room > 0 ? room - 1 : 0) : room;
   char* out = static_cast<char*>(var.sqldata);
   FSource->Read(FRow.data());
-  ValueView value = FRow[static_cast<size_t>(column - 1)];
-  std::string text = TextOf(value, FDelivery[static_cast<size_t>(column - 1)].scale);
-  int32_t padTo = FDelivery[static_cast<size_t>(column - 1)].padTo;
-  if (value.type == SQLITE_TEXT && padTo > 0 && text.size() < static_cast<size_t>(padTo))
-    text.resize(static_cast<size_t>(padTo), ' ');
+  const ColumnDelivery& delivery = FDelivery[static_cast<size_t>(column - 1)];
+  ValueView value = DeliveredForm(FRow[static_cast<size_t>(column - 1)], delivery);
+  std::string text = TextOf(value, delivery.scale);
+  text.resize(PaddedLength(value, text, delivery), ' ');
   size_t from = std::min<size_t>(static_cast<size_t>(offset), text.size());
   size_t n = std::min(capacity, text.size() - from);
   if (out && (prefix == 0 ? var.sqllen >= 1 : var.sqllen >= 2)) {

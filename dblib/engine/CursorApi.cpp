@@ -1,6 +1,7 @@
 #include "dblib/engine/CursorApi.h"
 
 #include "dblib/engine/Connection.h"
+#include "dblib/engine/Positioned.h"
 #include "dblib/engine/Request.h"
 #include "dblib/engine/Workspace.h"
 
@@ -18,6 +19,7 @@ struct Described {
   std::string name;
   SqlType type;
   bool nullable;
+  uint16_t mode = 0; // an input's parameter mode
 };
 
 void SetName(Tsqlname& target, const std::string& name) {
@@ -42,7 +44,7 @@ void DescribeInto(Tsqlda* area, const std::vector<Described>& items, int library
     SetName(var.sqlname, items[i].name);
     // An input's indicator carries its parameter mode; host variables have none.
     if (inputs && var.sqlind)
-      *var.sqlind = 0;
+      *var.sqlind = static_cast<int16_t>(items[i].mode);
   }
 }
 
@@ -56,7 +58,7 @@ std::vector<Described> Outputs(const std::vector<ResultColumn>& columns) {
 std::vector<Described> Inputs(const Statement& statement) {
   std::vector<Described> items;
   for (const auto& p : statement.Inputs())
-    items.push_back({p.name, p.type, true});
+    items.push_back({p.name, p.type, true, p.mode});
   return items;
 }
 
@@ -123,8 +125,8 @@ void Describe(Tsqlca* sqlca, int16_t* number, Tsqlda* area, unsigned what) {
   OnConnection(sqlca, [&](Connection& connection) -> int64_t {
     Statement& statement = connection.GetWorkspace().GetStatement(NumberOf(number));
     DescribeWhat(connection, statement, statement.Outputs(), area, what);
-    // The result set a query describes is the one its open delivers.
-    return what == 9 ? 1 : 0;
+    // 9 tells whether the result set described is the one the open delivers.
+    return what == 9 && statement.ResultSetKnown() ? 1 : 0;
   });
 }
 
@@ -235,6 +237,12 @@ void GetData(Tsqlca* sqlca, const char* cursor, unsigned column, int32_t offset,
   });
 }
 
+void Resume(Tsqlca* sqlca, const char* cursor) {
+  OnConnection(sqlca, [&](Connection& connection) -> int64_t {
+    return connection.GetWorkspace().GetCursor(CursorName(cursor)).Resume(connection);
+  });
+}
+
 void Close(Tsqlca* sqlca, const char* cursor) {
   OnConnection(sqlca, [&](Connection& connection) -> int64_t {
     connection.GetWorkspace().GetCursor(CursorName(cursor)).Close();
@@ -256,8 +264,23 @@ void Explain(Tsqlca* sqlca, const char* cursor, Tsqlda* area) {
   });
 }
 
-void NotSupported(Tsqlca* sqlca, const char* what) {
-  OnConnection(sqlca, [&](Connection&) -> int64_t { throw SqlError(kNotSupported, what); });
+void Update(Tsqlca* sqlca, const char* cursor, const Tsqlda* area) {
+  OnConnection(sqlca, [&](Connection& connection) -> int64_t {
+    return UpdateRow(connection, connection.GetWorkspace().GetCursor(CursorName(cursor)), area);
+  });
+}
+
+void PutInto(Tsqlca* sqlca, const char* cursor, const Tsqlda* input, Tsqlda* output) {
+  OnConnection(sqlca, [&](Connection& connection) -> int64_t {
+    return InsertRow(connection, connection.GetWorkspace().GetCursor(CursorName(cursor)), input,
+                     output);
+  });
+}
+
+void Delete(Tsqlca* sqlca, const char* cursor) {
+  OnConnection(sqlca, [&](Connection& connection) -> int64_t {
+    return DeleteRow(connection, connection.GetWorkspace().GetCursor(CursorName(cursor)));
+  });
 }
 
 } // namespace dblib::api

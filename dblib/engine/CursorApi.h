@@ -28,9 +28,16 @@ void Fetch(Tsqlca* sqlca, const char* cursor, unsigned op, int32_t offset, Tsqld
 void FetchArray(Tsqlca* sqlca, const char* cursor, unsigned op, int32_t offset, Tsqlda* area,
                 unsigned count);
 void GetData(Tsqlca* sqlca, const char* cursor, unsigned column, int32_t offset, Tsqlda* area);
+// The next result set of the procedure the cursor reads: its row count in sqlerrd[2], or
+// kNoResultSet.
+void Resume(Tsqlca* sqlca, const char* cursor);
 void Close(Tsqlca* sqlca, const char* cursor);
 void Explain(Tsqlca* sqlca, const char* cursor, Tsqlda* area);
-// An entry point the library exports but does not serve yet: kNotSupported.
-void NotSupported(Tsqlca* sqlca, const char* what);
+// Positioned statements on the row the cursor stands on (Positioned.h). An update changes the
+// columns whose entries carry a name; an insert writes the stored row into the output area's
+// first row.
+void Update(Tsqlca* sqlca, const char* cursor, const Tsqlda* area);
+void PutInto(Tsqlca* sqlca, const char* cursor, const Tsqlda* input, Tsqlda* output);
+void Delete(Tsqlca* sqlca, const char* cursor);
 
 } // namespace dblib::api

@@ -26,10 +26,12 @@ bool Reserved(const char* name) {
 }
 
 int Authorize(void* data, int action, const char* a, const char* b, const char*, const char*) {
-  if (static_cast<HandleGuard*>(data)->systemMode)
+  auto* guard = static_cast<HandleGuard*>(data);
+  if (guard->systemMode)
     return SQLITE_OK;
   switch (action) {
   case SQLITE_PRAGMA:
+    return guard->alteringTable && a && strcasecmp(a, "quick_check") == 0 ? SQLITE_OK : SQLITE_DENY;
   case SQLITE_ATTACH:
   case SQLITE_DETACH:
   case SQLITE_TRANSACTION:
@@ -87,6 +89,7 @@ void ConfigureHandle(sqlite3* db, HandleGuard& guard) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   ExecSql(db, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
+  InstallFunctions(db);
   sqlite3_set_authorizer(db, Authorize, &guard);
 }
 
@@ -160,12 +163,17 @@ void Database::CreateFile(const std::string& path, const std::string& dbaUser,
   if (withLog && std::filesystem::exists(LogPathOf(path, logFile)))
     throw SqlError(kDatabaseFileExists, LogPathOf(path, logFile));
   std::string hash = HashPassword(dbaPassword);
-  // Exclusive creation: two creators of one file cannot both succeed.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  // Exclusive creation: two creators of one file cannot both succeed. The file is its owner's
+  // alone, and SQLite gives the files it makes beside it the same mode.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
   if (fd < 0)
     throw SqlError(kCannotStartDatabase, path + ": " + std::strerror(errno));
+  // The umask may have taken more than the others' access.
+  int modeError = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
   ::close(fd);
   try {
+    if (modeError)
+      throw SqlError(kCannotStartDatabase, path + ": " + std::strerror(modeError));
     HandleCloser handle{OpenFile(path, SQLITE_OPEN_READWRITE)};
     sqlite3* db = handle.db;
     ExecSql(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA application_id = " +

@@ -30,21 +30,29 @@ struct UserRecord {
 };
 
 // Per handle: whether the engine itself is running statements (the authorizer then lets
-// them reach the reserved tables).
+// them reach the reserved tables), and whether a user's ALTER TABLE is prepared or run (SQLite
+// then checks the table's rows against an added column's constraints with quick_check).
 struct HandleGuard {
   bool systemMode = false;
+  bool alteringTable = false;
 };
 
-class SystemMode {
+// Sets a flag of a guard for the scope.
+class GuardScope {
 public:
-  explicit SystemMode(HandleGuard& guard) : FGuard(guard), FOld(guard.systemMode) {
-    guard.systemMode = true;
-  }
-  ~SystemMode() { FGuard.systemMode = FOld; }
+  GuardScope(bool& flag, bool value) : FFlag(flag), FOld(flag) { flag = value; }
+  ~GuardScope() { FFlag = FOld; }
+  GuardScope(const GuardScope&) = delete;
+  GuardScope& operator=(const GuardScope&) = delete;
 
 private:
-  HandleGuard& FGuard;
+  bool& FFlag;
   bool FOld;
+};
+
+class SystemMode : public GuardScope {
+public:
+  explicit SystemMode(HandleGuard& guard) : GuardScope(guard.systemMode, true) {}
 };
 
 // A database running in an engine, under a name.
@@ -54,6 +62,10 @@ public:
   const std::string& Name() const { return FName; }
   const std::string& Path() const { return FPath; }
   LoginCache& Logins() { return FLogins; }
+  // Counts the transactions its connections ended, so that a connection learns cheaply that
+  // another one may have committed changes.
+  uint64_t TransactionsEnded() const { return FTransactionsEnded; }
+  void NoteTransactionEnded() { ++FTransactionsEnded; }
 
   // Readies the file for its first connection: catalogue and log state complete, the log
   // opened (created when missing) and the transactions it holds beyond the file applied.
@@ -92,6 +104,7 @@ private:
   std::unique_ptr<TransactionLog> FLog;
   std::atomic<int> FWriters{0};
   std::atomic<bool> FBackupRunning{false};
+  std::atomic<uint64_t> FTransactionsEnded{0};
 };
 
 // The log of a database file: logFile in its folder, or the file's name with ".log" for its

@@ -1,5 +1,7 @@
 #include "dblib/engine/Inference.h"
 
+#include "dblib/engine/Sqlite.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -463,6 +465,8 @@ Typed FunctionType(const Node& n, const std::vector<Typed>& args) {
   auto is = [&](std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&](const char* name) { return f == name; });
   };
+  if (f == kDivisorFunction || f == kScaledFunction)
+    return arg(0);
   if (f == "count")
     return {MakeType(kTypeInt), false};
   if (f == "total")
@@ -790,7 +794,10 @@ std::vector<ResultColumn> DescribeResult(sqlite3* db, sqlite3_stmt* statement,
   return DescribeStatement(db, statement, sql, statementText, 0);
 }
 
-std::vector<SqlType> HostVariableTypes(sqlite3* db, const Rewritten& text) {
+std::vector<SqlType> HostVariableTypes(sqlite3* db, const Rewritten& statementText) {
+  // A host variable takes its type from where it stands, not from the function around it.
+  Rewritten text = statementText;
+  text.pieces = Unwrapped(statementText.pieces);
   const auto& p = text.pieces;
   std::vector<SqlType> types(text.hostVariables.size());
   auto set = [&](const Piece& piece, const SqlType& type) {

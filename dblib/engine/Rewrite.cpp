@@ -1,11 +1,15 @@
 #include "dblib/engine/Rewrite.h"
 
+#include "dblib/engine/Sqlite.h"
 #include "dblib/engine/Status.h"
 #include "dblib/engine/Types.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace dblib {
 
@@ -54,16 +58,6 @@ bool EndsFromList(const Token& t) {
 
 bool IsSchema(const std::string& name) {
   return EqualNoCase(name, "main") || EqualNoCase(name, "temp");
-}
-
-std::string QuoteName(const std::string& name) {
-  std::string quoted = "\"";
-  for (char c : name) {
-    quoted += c;
-    if (c == '"')
-      quoted += '"';
-  }
-  return quoted + "\"";
 }
 
 const char* LocalClock(const std::string& word) {
@@ -327,7 +321,23 @@ struct Element {
   bool primaryKey = false, notNull = false, autoIncrement = false;
   size_t autoBegin = 0, autoEnd = 0; // the DEFAULT AUTOINCREMENT clause
   size_t timestampDefault = 0;       // DEFAULT TIMESTAMP: the TIMESTAMP piece
+  size_t defaultValue = 0;           // the piece after DEFAULT
 };
+
+// A number literal rounded to a scale; an integer, and a number too large for a fraction, as
+// they are.
+std::string RoundedNumber(const std::string& number, int scale) {
+  if (number.find_first_of(".eE") == std::string::npos ||
+      number.find_first_of("xX") != std::string::npos)
+    return number;
+  double rounded = RoundToScale(std::strtod(number.c_str(), nullptr), scale);
+  if (!(std::fabs(rounded) < 1e30))
+    return number;
+  char text[64];
+  int n = std::snprintf(text, sizeof text, "%.*f", scale, rounded);
+  return n > 0 && static_cast<size_t>(n) < sizeof text ? std::string(text, static_cast<size_t>(n))
+                                                       : number;
+}
 
 bool IsConstraintWord(const Piece& p) {
   static const char* const kWords[] = {"CONSTRAINT", "PRIMARY",       "NOT",     "NULL",
@@ -372,6 +382,7 @@ Element ReadElement(const std::vector<Piece>& pieces, size_t begin, size_t end) 
       } else if (pieces[j].Is("TIMESTAMP")) {
         e.timestampDefault = j;
       }
+      e.defaultValue = i + 1;
     } else if (p.Is("IDENTITY")) {
       e.autoIncrement = true;
       e.autoBegin = i;
@@ -411,9 +422,10 @@ std::vector<Piece> RewriteColumns(const std::vector<Piece>& pieces, size_t begin
     keyCount += e.column && e.primaryKey;
 
   std::vector<Piece> out;
-  auto text = [&](const std::string& s, size_t at) {
-    out.push_back({Token::Symbol, s, s, pieces[at].begin, pieces[at].end, false});
+  auto add = [&](Token::Kind kind, const std::string& s, size_t at) {
+    out.push_back({kind, s, s, pieces[at].begin, pieces[at].end, false});
   };
+  auto text = [&](const std::string& s, size_t at) { add(Token::Symbol, s, at); };
   for (size_t k = 0; k < elements.size(); ++k) {
     const Element& e = elements[k];
     if (k > 0)
@@ -423,16 +435,19 @@ std::vector<Piece> RewriteColumns(const std::vector<Piece>& pieces, size_t begin
                  pieces.begin() + static_cast<long>(e.end));
       continue;
     }
-    SqlType type = ParseDeclaredType(Join(pieces, e.typeBegin, e.typeEnd));
+    std::string declared = Join(pieces, e.typeBegin, e.typeEnd);
+    SqlType type = ParseDeclaredType(declared);
+    if (std::string fault = DeclarationFault(declared); !fault.empty())
+      throw SqlError(kBadArgument, "the column " + QuoteName(e.name) + " needs " + fault);
     bool key =
         e.primaryKey || std::any_of(keyColumns.begin(), keyColumns.end(),
                                     [&](const std::string& c) { return EqualNoCase(c, e.name); });
     if (e.autoIncrement && !(key && keyCount == 1 && type.IsInteger()))
       throw SqlError(kNotSupported, "DEFAULT AUTOINCREMENT needs a column of an integer type that"
-                                    " alone is the primary key: " +
-                                        e.name);
+                                    " alone is the primary key: the column " +
+                                        QuoteName(e.name));
     if ((type.IsText() || type.IsBinary()) && !type.IsLong() && type.length > kLongLength)
-      throw SqlError(kBadArgument, "the column " + e.name + " may hold at most " +
+      throw SqlError(kBadArgument, "the column " + QuoteName(e.name) + " may hold at most " +
                                        std::to_string(kLongLength) + " bytes");
     out.push_back(pieces[e.begin]);
     if (e.autoIncrement) {
@@ -442,6 +457,7 @@ std::vector<Piece> RewriteColumns(const std::vector<Piece>& pieces, size_t begin
       out.insert(out.end(), pieces.begin() + static_cast<long>(e.typeBegin),
                  pieces.begin() + static_cast<long>(e.typeEnd));
     }
+    bool decimal = NamesDecimal(declared);
     for (size_t i = e.typeEnd; i < e.end; ++i) {
       if (e.autoIncrement && i >= e.autoBegin && i < e.autoEnd)
         continue;
@@ -449,15 +465,45 @@ std::vector<Piece> RewriteColumns(const std::vector<Piece>& pieces, size_t begin
         text(LocalClock("timestamp"), i);
         continue;
       }
+      if (decimal && i == e.defaultValue) {
+        // A decimal's default is kept to its scale like every value written.
+        if (i + 1 < e.end && (pieces[i].IsSymbol("-") || pieces[i].IsSymbol("+")))
+          out.push_back(pieces[i++]);
+        if (pieces[i].kind == Token::Number) {
+          text(RoundedNumber(pieces[i].text, type.scale), i);
+          continue;
+        }
+        if (pieces[i].IsSymbol("(")) {
+          size_t close = SkipGroup(pieces, i, e.end);
+          out.push_back(pieces[i]);
+          add(Token::Word, kScaledFunction, i);
+          add(Token::Symbol, "(", i);
+          out.insert(out.end(), pieces.begin() + static_cast<long>(i) + 1,
+                     pieces.begin() + static_cast<long>(close) - 1);
+          add(Token::Symbol, ",", close - 1);
+          add(Token::Number, std::to_string(type.scale), close - 1);
+          add(Token::Symbol, ")", close - 1);
+          out.push_back(pieces[close - 1]);
+          i = close - 1;
+          continue;
+        }
+      }
       out.push_back(pieces[i]);
     }
     if (key && !e.notNull)
       text("NOT NULL", e.begin);
     std::string column = QuoteName(e.name);
-    for (const auto& [label, check] : {std::pair{"dbsys_type:", TypeCheck(type, column)},
-                                       std::pair{"dbsys_length:", LengthCheck(type, column)}}) {
+    std::string precision = decimal ? PrecisionCheck(type, column) : "";
+    std::string scale = decimal ? std::string(kScaledFunction) + "(" + column + ", " +
+                                      std::to_string(type.scale) + ") IS " + column
+                                : "";
+    for (const auto& [label, check] : {std::pair{kTypeLabel, TypeCheck(type, column)},
+                                       {kLengthLabel, LengthCheck(type, column)},
+                                       {kPrecisionLabel, precision},
+                                       {kScaleLabel, scale}}) {
       if (!check.empty())
-        text("CONSTRAINT " + QuoteName(label + e.name) + " CHECK (" + check + ")", e.begin);
+        text("CONSTRAINT " + QuoteName(std::string(label) + e.name) + " CHECK (" + check + ")",
+             e.begin);
     }
   }
   return out;
@@ -511,6 +557,338 @@ void RewriteAddColumn(std::vector<Piece>& pieces) {
   pieces.insert(pieces.end(), column.begin(), column.end());
 }
 
+bool EndsSelectList(const Piece& q) {
+  return q.Is("FROM") || q.Is("WHERE") || q.Is("GROUP") || q.Is("HAVING") || q.Is("ORDER") ||
+         q.Is("LIMIT") || q.Is("UNION") || q.Is("EXCEPT") || q.Is("INTERSECT") || q.Is("WINDOW");
+}
+
+// The items of a select list starting at i, which ends up after the list: at its clause word,
+// at the parenthesis that closes a subquery, at the end of the statement (an upsert, RETURNING,
+// a semicolon in a trigger's body) or at n.
+std::vector<SelectItem> SelectItems(const std::vector<Piece>& p, size_t& i, size_t n) {
+  std::vector<SelectItem> items;
+  size_t itemStart = i;
+  for (;;) {
+    if (i >= n || EndsSelectList(p[i]) || p[i].IsSymbol(",") || p[i].IsSymbol(")") ||
+        p[i].IsSymbol(";") || p[i].Is("ON") || p[i].Is("RETURNING")) {
+      if (i > itemStart) {
+        SelectItem item{itemStart, i, {}, false};
+        size_t last = i - 1;
+        if (p[last].IsSymbol("*")) {
+          item.star = true;
+        } else if (i - itemStart >= 2 &&
+                   (p[last].kind == Token::QuotedName ||
+                    (p[last].kind == Token::Word && !IsKeyword(p[last]))) &&
+                   !p[last - 1].IsSymbol(".")) {
+          const Piece& before = p[last - 1];
+          bool endsExpression = before.kind == Token::QuotedName || before.kind == Token::Number ||
+                                before.kind == Token::String ||
+                                before.kind == Token::HostVariable || before.IsSymbol(")") ||
+                                (before.kind == Token::Word &&
+                                 (!IsKeyword(before) || before.Is("END") || before.Is("NULL")));
+          if (before.Is("AS") || endsExpression) {
+            item.alias = p[last].value;
+            item.end = before.Is("AS") ? last - 1 : last;
+          }
+        }
+        items.push_back(item);
+      }
+      if (i >= n || !p[i].IsSymbol(","))
+        return items;
+      itemStart = ++i;
+      continue;
+    }
+    i = p[i].IsSymbol("(") ? SkipGroup(p, i, n) : i + 1;
+  }
+}
+
+bool IsDivision(const Piece& p) {
+  return p.IsSymbol("/") || p.IsSymbol("%");
+}
+
+// Result columns whose expression divides are named by their original text, as SQLite would
+// name them from the statement before the divisor function went in.
+void NameDividingColumns(const std::string& sql, std::vector<Piece>& pieces) {
+  for (size_t s = pieces.size(); s-- > 0;) {
+    if (!pieces[s].Is("SELECT"))
+      continue;
+    size_t i = s + 1;
+    if (i < pieces.size() && (pieces[i].Is("DISTINCT") || pieces[i].Is("ALL")))
+      ++i;
+    std::vector<SelectItem> items = SelectItems(pieces, i, pieces.size());
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+      if (item->star || !item->alias.empty() ||
+          std::none_of(pieces.begin() + static_cast<long>(item->begin),
+                       pieces.begin() + static_cast<long>(item->end), IsDivision))
+        continue;
+      std::string name = OriginalText(sql, pieces, item->begin, item->end);
+      size_t at = pieces[item->end - 1].end;
+      pieces.insert(
+          pieces.begin() + static_cast<long>(item->end),
+          {{Token::Word, "AS", "AS", at, at}, {Token::QuotedName, QuoteName(name), name, at, at}});
+    }
+  }
+}
+
+// The end of the operand that follows "*", "/" or "%" at i: signs, a primary, its COLLATE
+// clauses and what "||" and "->" join to it, which bind tighter; npos where that is unclear.
+size_t OperandEnd(const std::vector<Piece>& p, size_t i) {
+  static const char* const kNoOperand[] = {
+      "NOT",   "AND",     "OR",     "IS",     "IN",      "LIKE",  "GLOB",   "REGEXP",
+      "MATCH", "BETWEEN", "ESCAPE", "WHEN",   "THEN",    "ELSE",  "END",    "FROM",
+      "WHERE", "GROUP",   "HAVING", "ORDER",  "LIMIT",   "UNION", "EXCEPT", "INTERSECT",
+      "AS",    "ON",      "USING",  "SELECT", "COLLATE", "ASC",   "DESC",   "WINDOW"};
+  size_t n = p.size();
+  while (i < n && (p[i].IsSymbol("-") || p[i].IsSymbol("+") || p[i].IsSymbol("~")))
+    ++i;
+  if (i >= n)
+    return std::string::npos;
+  const Piece& q = p[i];
+  if (q.IsSymbol("(")) {
+    i = SkipGroup(p, i, n);
+  } else if (q.kind == Token::Symbol && q.text.size() > 1 && q.text[0] == '(') {
+    ++i; // the local clock
+  } else if (q.Is("CASE")) {
+    int depth = 0;
+    for (; i < n; i = p[i].IsSymbol("(") ? SkipGroup(p, i, n) : i + 1) {
+      depth += p[i].Is("CASE") ? 1 : (p[i].Is("END") ? -1 : 0);
+      if (depth == 0) {
+        ++i;
+        break;
+      }
+    }
+  } else if (q.kind == Token::Word && i + 1 < n && p[i + 1].IsSymbol("(")) {
+    i = SkipGroup(p, i + 1, n);
+    if (i + 1 < n && p[i].Is("FILTER") && p[i + 1].IsSymbol("("))
+      i = SkipGroup(p, i + 1, n);
+    if (i + 1 < n && p[i].Is("OVER"))
+      i = p[i + 1].IsSymbol("(") ? SkipGroup(p, i + 1, n) : i + 2;
+  } else if (q.Is("X") && i + 1 < n && p[i + 1].kind == Token::String && p[i + 1].joined) {
+    i += 2;
+  } else if (q.kind == Token::Number || q.kind == Token::String || q.kind == Token::HostVariable) {
+    ++i;
+  } else if (q.kind == Token::QuotedName ||
+             (q.kind == Token::Word &&
+              std::none_of(std::begin(kNoOperand), std::end(kNoOperand),
+                           [&](const char* word) { return q.Is(word); }))) {
+    ++i;
+    while (i + 1 < n && p[i].IsSymbol(".") && (p[i + 1].IsName() || p[i + 1].IsSymbol("*")))
+      i += 2;
+  } else {
+    return std::string::npos;
+  }
+  while (i + 1 < n && p[i].Is("COLLATE"))
+    i += 2;
+  if (i + 1 < n && p[i].IsSymbol("|") && p[i + 1].IsSymbol("|") && p[i + 1].joined)
+    return OperandEnd(p, i + 2);
+  if (i + 1 < n && p[i].IsSymbol("-") && p[i + 1].IsSymbol(">") && p[i + 1].joined)
+    return OperandEnd(p, i + 2 < n && p[i + 2].IsSymbol(">") && p[i + 2].joined ? i + 3 : i + 2);
+  return i;
+}
+
+// Every divisor of "/" and "%" goes through the divisor function, so that a division by zero
+// fails where SQLite would give NULL.
+void GuardDivisors(std::vector<Piece>& pieces) {
+  for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+    if (!IsDivision(pieces[i]))
+      continue;
+    size_t end = OperandEnd(pieces, i + 1);
+    if (end == std::string::npos || end > pieces.size())
+      continue;
+    size_t from = pieces[i + 1].begin, to = pieces[end - 1].end;
+    pieces.insert(pieces.begin() + static_cast<long>(end), {Token::Symbol, ")", ")", to, to, true});
+    pieces.insert(
+        pieces.begin() + static_cast<long>(i) + 1,
+        {{Token::Word, kDivisorFunction, kDivisorFunction, from, from, pieces[i + 1].joined},
+         {Token::Symbol, "(", "(", from, from, true}});
+    pieces[i + 3].joined = true;
+  }
+}
+
+// A range of pieces that a write puts into a decimal column, with the column's scale.
+struct ScaledValue {
+  size_t begin, end;
+  int scale;
+};
+
+int ScaleOf(const std::vector<ColumnScale>& columns, const std::string& name) {
+  auto it = std::find_if(columns.begin(), columns.end(),
+                         [&](const ColumnScale& c) { return EqualNoCase(c.name, name); });
+  return it == columns.end() ? -1 : it->scale;
+}
+
+// The ends of the elements of a list [begin, end) split at its top-level commas.
+std::vector<std::pair<size_t, size_t>> ListElements(const std::vector<Piece>& p, size_t begin,
+                                                    size_t end) {
+  std::vector<std::pair<size_t, size_t>> elements;
+  size_t start = begin;
+  for (size_t i = begin; i <= end; i = i < end && p[i].IsSymbol("(") ? SkipGroup(p, i, end) : i + 1)
+    if (i == end || p[i].IsSymbol(",")) {
+      elements.emplace_back(start, i);
+      start = i + 1;
+    }
+  return elements;
+}
+
+// The words that end the assignments of an UPDATE or an upsert before the statement's end.
+bool EndsAssignments(const Piece& q) {
+  return q.Is("FROM") || q.Is("WHERE") || q.Is("RETURNING") || q.Is("ORDER") || q.Is("LIMIT");
+}
+
+// "column = value" and "(column, ...) = (value, ...)" from i up to the end of the list.
+void ScaleAssignments(const std::vector<Piece>& p, size_t i, size_t end,
+                      const std::vector<ColumnScale>& columns, std::vector<ScaledValue>& out) {
+  size_t last = i;
+  while (last < end && !EndsAssignments(p[last]))
+    last = p[last].IsSymbol("(") ? SkipGroup(p, last, end) : last + 1;
+  for (auto [b, e] : ListElements(p, i, last)) {
+    if (b + 2 >= e)
+      continue;
+    if (p[b].IsName() && p[b + 1].IsSymbol("=")) {
+      if (int scale = ScaleOf(columns, p[b].value); scale >= 0)
+        out.push_back({b + 2, e, scale});
+      continue;
+    }
+    size_t names = SkipGroup(p, b, e);
+    if (!p[b].IsSymbol("(") || names + 1 >= e || !p[names].IsSymbol("=") ||
+        !p[names + 1].IsSymbol("(") || SkipGroup(p, names + 1, e) != e ||
+        p[names + 2].Is("SELECT") || p[names + 2].Is("WITH") || p[names + 2].Is("VALUES"))
+      continue;
+    auto targets = ListElements(p, b + 1, names - 1);
+    auto values = ListElements(p, names + 2, e - 1);
+    for (size_t k = 0; k < targets.size() && k < values.size(); ++k)
+      if (int scale = ScaleOf(columns, p[targets[k].first].value); scale >= 0)
+        out.push_back({values[k].first, values[k].second, scale});
+  }
+}
+
+// The target of an INSERT or UPDATE: the last name of the chain at i, i moved past it.
+std::string TargetTable(const std::vector<Piece>& p, size_t& i, size_t end) {
+  std::string table;
+  while (i < end && p[i].IsName()) {
+    table = p[i++].value;
+    if (i + 1 < end && p[i].IsSymbol("."))
+      ++i;
+    else
+      break;
+  }
+  return table;
+}
+
+// The values an INSERT, REPLACE or UPDATE in pieces [k, end) writes into decimal columns.
+void ScaledValuesOfWrite(const std::vector<Piece>& p, size_t k, size_t end, NameResolver& names,
+                         std::vector<ScaledValue>& out) {
+  size_t i = k + 1;
+  bool update = p[k].Is("UPDATE");
+  if (i + 1 < end && p[i].Is("OR"))
+    i += 2;
+  if (!update && i < end && p[i].Is("INTO"))
+    ++i;
+  std::string table = TargetTable(p, i, end);
+  if (table.empty())
+    return;
+  std::vector<ColumnScale> columns = names.Columns(table);
+  if (std::none_of(columns.begin(), columns.end(),
+                   [](const ColumnScale& c) { return c.scale >= 0; }))
+    return;
+  if (update) {
+    while (i < end && !p[i].Is("SET"))
+      ++i;
+    if (i < end)
+      ScaleAssignments(p, i + 1, end, columns, out);
+    return;
+  }
+  if (i + 1 < end && p[i].Is("AS"))
+    i += 2;
+  // The scales of the written columns in their order.
+  std::vector<int> scales;
+  if (i < end && p[i].IsSymbol("(")) {
+    size_t close = SkipGroup(p, i, end);
+    for (auto [b, e] : ListElements(p, i + 1, close - 1))
+      scales.push_back(b < e ? ScaleOf(columns, p[b].value) : -1);
+    i = close;
+  } else {
+    for (const auto& c : columns)
+      scales.push_back(c.scale);
+  }
+  auto scaleAt = [&](size_t position) { return position < scales.size() ? scales[position] : -1; };
+  size_t upsert = i;
+  while (upsert + 1 < end && !(p[upsert].Is("ON") && p[upsert + 1].Is("CONFLICT")))
+    upsert = p[upsert].IsSymbol("(") ? SkipGroup(p, upsert, end) : upsert + 1;
+  if (upsert + 1 >= end)
+    upsert = end;
+  if (i < end && p[i].Is("VALUES")) {
+    for (++i; i < upsert && p[i].IsSymbol("(");) {
+      size_t close = SkipGroup(p, i, upsert);
+      auto row = ListElements(p, i + 1, close - 1);
+      for (size_t position = 0; position < row.size(); ++position)
+        if (int scale = scaleAt(position); scale >= 0)
+          out.push_back({row[position].first, row[position].second, scale});
+      i = close < upsert && p[close].IsSymbol(",") ? close + 1 : close;
+    }
+  } else {
+    // Each SELECT of the query gives the columns by their position.
+    while (i < upsert) {
+      if (!p[i].Is("SELECT")) {
+        i = p[i].IsSymbol("(") ? SkipGroup(p, i, upsert) : i + 1;
+        continue;
+      }
+      ++i;
+      if (i < upsert && (p[i].Is("DISTINCT") || p[i].Is("ALL")))
+        ++i;
+      std::vector<SelectItem> items = SelectItems(p, i, upsert);
+      for (size_t position = 0; position < items.size() && !items[position].star; ++position)
+        if (int scale = scaleAt(position); scale >= 0)
+          out.push_back({items[position].begin, items[position].end, scale});
+    }
+  }
+  for (i = upsert; i + 2 < end; ++i)
+    if (p[i].Is("DO") && p[i + 1].Is("UPDATE") && p[i + 2].Is("SET"))
+      ScaleAssignments(p, i + 3, end, columns, out);
+}
+
+// Values written into decimal columns go through the scale function, so that every write
+// keeps them rounded to the column's scale: INSERT and REPLACE values and queries, UPDATE and
+// upsert assignments, also in the body of a trigger. A column's constraint refuses what a
+// write gives it in any other way (a row value from a subquery) when it needs rounding.
+void ScaleDecimalWrites(std::vector<Piece>& p, NameResolver& names) {
+  static const char* const kNotAStatement[] = {"AFTER", "BEFORE", "OF", "DO", "OR", "CONFLICT"};
+  std::vector<ScaledValue> values;
+  for (size_t k = 0; k < p.size(); ++k) {
+    bool write = p[k].Is("INSERT") || p[k].Is("UPDATE") ||
+                 (p[k].Is("REPLACE") && !(k + 1 < p.size() && p[k + 1].IsSymbol("(")));
+    if (!write || (k > 0 && std::any_of(std::begin(kNotAStatement), std::end(kNotAStatement),
+                                        [&](const char* w) { return p[k - 1].Is(w); })))
+      continue;
+    // The statement ends at a semicolon or at the END of a trigger body.
+    size_t end = k + 1;
+    for (int cases = 0; end < p.size();
+         end = p[end].IsSymbol("(") ? SkipGroup(p, end, p.size()) : end + 1) {
+      cases += p[end].Is("CASE") ? 1 : 0;
+      if (p[end].Is("END") && cases-- == 0)
+        break;
+      if (p[end].IsSymbol(";"))
+        break;
+    }
+    ScaledValuesOfWrite(p, k, end, names, values);
+  }
+  std::sort(values.begin(), values.end(),
+            [](const ScaledValue& a, const ScaledValue& b) { return a.begin > b.begin; });
+  for (const ScaledValue& v : values) {
+    if (v.begin >= v.end)
+      continue;
+    size_t from = p[v.begin].begin, to = p[v.end - 1].end;
+    std::string scale = std::to_string(v.scale);
+    p.insert(p.begin() + static_cast<long>(v.end), {{Token::Symbol, ",", ",", to, to, true},
+                                                    {Token::Number, scale, scale, to, to, false},
+                                                    {Token::Symbol, ")", ")", to, to, true}});
+    p.insert(p.begin() + static_cast<long>(v.begin),
+             {{Token::Word, kScaledFunction, kScaledFunction, from, from, p[v.begin].joined},
+              {Token::Symbol, "(", "(", from, from, true}});
+    p[v.begin + 2].joined = true;
+  }
+}
+
 } // namespace
 
 std::string Rewritten::Sql() const {
@@ -524,8 +902,39 @@ Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, Name
     RewriteCreateTable(p);
   else if (p.size() > 3 && p[0].Is("ALTER") && p[1].Is("TABLE"))
     RewriteAddColumn(p);
+  ScaleDecimalWrites(p, names);
+  if (std::any_of(p.begin(), p.end(), IsDivision)) {
+    NameDividingColumns(sql, p);
+    GuardDivisors(p);
+  }
   return out;
 }
+
+std::vector<Piece> Unwrapped(const std::vector<Piece>& pieces) {
+  std::vector<Piece> out;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    bool wrapper = p.kind == Token::Word &&
+                   (p.value == kDivisorFunction || p.value == kScaledFunction) &&
+                   i + 1 < pieces.size() && pieces[i + 1].IsSymbol("(");
+    if (!wrapper) {
+      out.push_back(p);
+      continue;
+    }
+    // The value is the first argument.
+    size_t close = SkipGroup(pieces, i + 1, pieces.size());
+    size_t last = close - 1;
+    if (p.value == kScaledFunction)
+      last = ListElements(pieces, i + 2, close - 1).front().second;
+    std::vector<Piece> inner(pieces.begin() + static_cast<long>(i) + 2,
+                             pieces.begin() + static_cast<long>(last));
+    for (Piece& q : Unwrapped(inner))
+      out.push_back(std::move(q));
+    i = close - 1;
+  }
+  return out;
+}
+
 
 std::string Join(const std::vector<Piece>& pieces, size_t begin, size_t end) {
   std::string sql;
@@ -574,45 +983,10 @@ std::optional<SelectShape> ShapeOfSelect(const std::vector<Piece>& p) {
   shape.selectAt = i++;
   if (i < n && (p[i].Is("DISTINCT") || p[i].Is("ALL")))
     shape.distinct = p[i++].Is("DISTINCT");
-  auto endsList = [](const Piece& q) {
-    return q.Is("FROM") || q.Is("WHERE") || q.Is("GROUP") || q.Is("HAVING") || q.Is("ORDER") ||
-           q.Is("LIMIT") || q.Is("UNION") || q.Is("EXCEPT") || q.Is("INTERSECT") || q.Is("WINDOW");
-  };
-  size_t itemStart = i;
-  for (;;) {
-    if (i >= n || endsList(p[i]) || p[i].IsSymbol(",")) {
-      if (i > itemStart) {
-        SelectItem item{itemStart, i, {}, false};
-        size_t last = i - 1;
-        if (p[last].IsSymbol("*")) {
-          item.star = true;
-        } else if (i - itemStart >= 2 &&
-                   (p[last].kind == Token::QuotedName ||
-                    (p[last].kind == Token::Word && !IsKeyword(p[last]))) &&
-                   !p[last - 1].IsSymbol(".")) {
-          const Piece& before = p[last - 1];
-          bool endsExpression = before.kind == Token::QuotedName || before.kind == Token::Number ||
-                                before.kind == Token::String ||
-                                before.kind == Token::HostVariable || before.IsSymbol(")") ||
-                                (before.kind == Token::Word &&
-                                 (!IsKeyword(before) || before.Is("END") || before.Is("NULL")));
-          if (before.Is("AS") || endsExpression) {
-            item.alias = p[last].value;
-            item.end = before.Is("AS") ? last - 1 : last;
-          }
-        }
-        shape.items.push_back(item);
-      }
-      if (i >= n || !p[i].IsSymbol(","))
-        break;
-      itemStart = ++i;
-      continue;
-    }
-    i = p[i].IsSymbol("(") ? SkipGroup(p, i, n) : i + 1;
-  }
+  shape.items = SelectItems(p, i, n);
   if (i < n && p[i].Is("FROM")) {
     shape.fromBegin = i++;
-    while (i < n && !(endsList(p[i]) && !p[i].Is("FROM")))
+    while (i < n && !(EndsSelectList(p[i]) && !p[i].Is("FROM")))
       i = p[i].IsSymbol("(") ? SkipGroup(p, i, n) : i + 1;
     shape.fromEnd = i;
     // One plain table: name, optional schema, optional alias.

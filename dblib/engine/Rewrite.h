@@ -3,7 +3,9 @@
 // numbered parameters (one per distinct name), "if ... then ... else ... endif" becomes CASE,
 // owner-qualified tables and three-part column names lose their owner, the sys catalogue
 // tables become queries of the engine's own tables, "current timestamp" and its kin read the
-// local clock, and CREATE TABLE gets the constraints that keep each column's type and length.
+// local clock, every divisor goes through the function that refuses zero, values written into
+// decimal columns through the one that rounds them to the column's scale, and CREATE TABLE
+// gets the constraints that keep each column's type, length, precision and scale.
 // Also the structure of a SELECT, for describes and cursors.
 #include "dblib/engine/ConnectionString.h"
 #include "dblib/engine/SqlFront.h"
@@ -30,13 +32,20 @@ struct Piece {
   bool IsName() const { return kind == Token::Word || kind == Token::QuotedName; }
 };
 
-// What the rewrite asks of the database: users and the owners of tables.
+struct ColumnScale {
+  std::string name;
+  int scale = -1; // the decimals a decimal column keeps; -1 for every other column
+};
+
+// What the rewrite asks of the database: users, the owners of tables, and their columns.
 class NameResolver {
 public:
   virtual ~NameResolver() = default;
   virtual std::optional<int64_t> UserId(const std::string& name) = 0;
   // The creator of a table or view of the database; nothing when there is none.
   virtual std::optional<int64_t> TableCreator(const std::string& table) = 0;
+  // The columns of a table in their order; none when there is no such table.
+  virtual std::vector<ColumnScale> Columns(const std::string& table) = 0;
 };
 
 struct TableReference {
@@ -56,6 +65,8 @@ struct Rewritten {
 Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names);
 
 std::string Join(const std::vector<Piece>& pieces, size_t begin, size_t end);
+// The pieces without the engine's function calls that the rewrite put around values.
+std::vector<Piece> Unwrapped(const std::vector<Piece>& pieces);
 // The original text of pieces [begin, end).
 std::string OriginalText(const std::string& sql, const std::vector<Piece>& pieces, size_t begin,
                          size_t end);

@@ -4,6 +4,8 @@
 #include "dblib/engine/Connection.h"
 #include "dblib/engine/ConnectionString.h"
 #include "dblib/engine/Engine.h"
+#include "dblib/engine/ProcedureParser.h"
+#include "dblib/engine/Procedures.h"
 #include "dblib/engine/Rewrite.h"
 #include "dblib/engine/Sqlite.h"
 #include "dblib/engine/Statement.h"
@@ -93,18 +95,6 @@ std::vector<Token> WithoutTrailingSemicolons(std::vector<Token> tokens) {
   return tokens;
 }
 
-// Authority is read afresh from the catalogue, so that a grant or revoke counts at once.
-void RequireDba(Connection& connection, const char* what) {
-  bool dba = connection.User().dba;
-  if (!connection.IsUtility()) {
-    SystemMode system(connection.Guard());
-    auto user = FindUser(connection.Handle(), connection.User().name);
-    dba = user && user->id == connection.User().id && user->dba;
-  }
-  if (!dba)
-    throw SqlError(kPermissionDenied, std::string("only a DBA may ") + what);
-}
-
 // SET [TEMPORARY] OPTION [PUBLIC. | user.]name = [value]
 void SetOptionStatement(Connection& connection, Parser& p) {
   bool temporary = p.Accept("TEMPORARY");
@@ -133,58 +123,12 @@ void SetOptionStatement(Connection& connection, Parser& p) {
   connection.SetOption(name, value, temporary, forPublic);
 }
 
-// MESSAGE expression, ... [TYPE INFO|WARNING|ACTION|STATUS] [TO CLIENT|CONSOLE|LOG]
 void MessageStatement(Connection& connection, const std::string& sql, Parser& p) {
-  const auto& tokens = p.Tokens();
-  size_t first = p.Position(), last = first;
-  int depth = 0;
-  for (; last < tokens.size(); ++last) {
-    const Token& t = tokens[last];
-    if (t.kind == Token::Symbol && t.text == "(")
-      ++depth;
-    else if (t.kind == Token::Symbol && t.text == ")")
-      --depth;
-    else if (depth == 0 && (t.Is("TYPE") || t.Is("TO")))
-      break;
-  }
-  if (last == first)
-    throw SqlError(kSyntaxError, "MESSAGE needs a text");
-  for (size_t i = first; i < last; ++i)
-    if (tokens[i].kind == Token::Symbol && tokens[i].text == ";")
-      throw SqlError(kSyntaxError, "only one statement can run at a time");
-  std::string expressions =
-      sql.substr(tokens[first].begin, tokens[last - 1].end - tokens[first].begin);
-  while (p.Position() < last)
-    p.Skip();
-  int type = 0;
-  if (p.Accept("TYPE")) {
-    static const char* const kTypes[] = {"INFO", "WARNING", "ACTION", "STATUS"};
-    type = -1;
-    for (int i = 0; i < 4 && type < 0; ++i)
-      if (p.Accept(kTypes[i]))
-        type = i;
-    if (type < 0)
-      throw SqlError(kSyntaxError, "INFO, WARNING, ACTION or STATUS expected after TYPE");
-  }
-  bool toClient = false;
-  if (p.Accept("TO")) {
-    toClient = p.Accept("CLIENT");
-    if (!toClient && !p.Accept("CONSOLE") && !p.Accept("LOG"))
-      throw SqlError(kSyntaxError, "CLIENT, CONSOLE or LOG expected after TO");
-  }
-  p.Accept("IMMEDIATE");
-  p.ExpectEnd();
-
+  MessageParts parts = ParseMessage(sql, p.Tokens(), p.Position());
   std::string text;
-  for (const Value& value : Statement::Evaluate(connection, "SELECT " + expressions))
+  for (const Value& value : Statement::Evaluate(connection, "SELECT " + parts.expressions))
     text += TextOf(value.View());
-  RequestEvents* events = connection.Events();
-  if (!events)
-    return;
-  if (toClient)
-    events->Message(type, text);
-  else
-    events->Debug(text);
+  SendMessage(connection, parts, text);
 }
 
 void DropConnectionStatement(Connection& connection, Parser& p) {
@@ -308,8 +252,73 @@ void DropDatabaseStatement(Parser& p) {
 
 } // namespace
 
+void RequireDba(Connection& connection, const char* what) {
+  // Authority is read afresh from the catalogue, so that a grant or revoke counts at once.
+  bool dba = connection.User().dba;
+  if (!connection.IsUtility()) {
+    SystemMode system(connection.Guard());
+    auto user = FindUser(connection.Handle(), connection.User().name);
+    dba = user && user->id == connection.User().id && user->dba;
+  }
+  if (!dba)
+    throw SqlError(kPermissionDenied, std::string("only a DBA may ") + what);
+}
+
 bool Token::Is(const char* word) const {
   return kind == Word && EqualNoCase(text, word);
+}
+
+MessageParts ParseMessage(const std::string& sql, const std::vector<Token>& tokens, size_t first) {
+  Parser p(tokens);
+  while (p.Position() < first)
+    p.Skip();
+  size_t last = first;
+  int depth = 0;
+  for (; last < tokens.size(); ++last) {
+    const Token& t = tokens[last];
+    if (t.kind == Token::Symbol && t.text == "(")
+      ++depth;
+    else if (t.kind == Token::Symbol && t.text == ")")
+      --depth;
+    else if (depth == 0 && (t.Is("TYPE") || t.Is("TO")))
+      break;
+  }
+  if (last == first)
+    throw SqlError(kSyntaxError, "MESSAGE needs a text");
+  for (size_t i = first; i < last; ++i)
+    if (tokens[i].kind == Token::Symbol && tokens[i].text == ";")
+      throw SqlError(kSyntaxError, "only one statement can run at a time");
+  MessageParts parts;
+  parts.expressions = sql.substr(tokens[first].begin, tokens[last - 1].end - tokens[first].begin);
+  while (p.Position() < last)
+    p.Skip();
+  if (p.Accept("TYPE")) {
+    static const char* const kTypes[] = {"INFO", "WARNING", "ACTION", "STATUS"};
+    parts.type = -1;
+    for (int i = 0; i < 4 && parts.type < 0; ++i)
+      if (p.Accept(kTypes[i]))
+        parts.type = i;
+    if (parts.type < 0)
+      throw SqlError(kSyntaxError, "INFO, WARNING, ACTION or STATUS expected after TYPE");
+  }
+  if (p.Accept("TO")) {
+    parts.toClient = p.Accept("CLIENT");
+    if (!parts.toClient && !p.Accept("CONSOLE") && !p.Accept("LOG"))
+      throw SqlError(kSyntaxError, "CLIENT, CONSOLE or LOG expected after TO");
+  }
+  p.Accept("IMMEDIATE");
+  p.ExpectEnd();
+  return parts;
+}
+
+void SendMessage(Connection& connection, const MessageParts& parts, const std::string& text) {
+  RequestEvents* events = connection.Events();
+  if (!events)
+    return;
+  if (parts.toClient)
+    events->Message(parts.type, text);
+  else
+    events->Debug(text);
 }
 
 std::vector<Token> Tokenize(const std::string& sql) {
@@ -375,6 +384,7 @@ EngineStatement ClassifyStatement(const std::vector<Token>& t) {
                      (t.size() == 1 || second("WORK") || second("TRANSACTION"));
   bool engine =
       t[0].Is("MESSAGE") || t[0].Is("GRANT") || t[0].Is("REVOKE") || transaction ||
+      IsProcedureDefinition(t) ||
       ((t[0].Is("CREATE") || t[0].Is("DROP")) && (second("DATABASE") || second("VARIABLE"))) ||
       (t[0].Is("DROP") && second("CONNECTION"));
   return engine ? EngineStatement::kOther : EngineStatement::kNone;
@@ -386,7 +396,9 @@ int64_t RunEngineStatement(Connection& connection, const std::string& sql) {
     if (t.kind == Token::HostVariable)
       throw SqlError(kHostVariablesNotAllowed);
   bool utility = connection.IsUtility();
-  if (p.Accept("SET")) {
+  if (IsProcedureDefinition(p.Tokens())) {
+    DefineProcedure(connection, sql, p.Tokens());
+  } else if (p.Accept("SET")) {
     SetOptionStatement(connection, p);
   } else if (p.Accept("MESSAGE")) {
     MessageStatement(connection, sql, p);

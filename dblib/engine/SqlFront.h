@@ -1,7 +1,8 @@
 #pragma once
 // The SQL front end: a tokenizer for the engine's dialect and the statements the engine runs
 // itself (options, messages, users, connections, databases, transactions, connection
-// variables); every other statement is prepared through the rewrite for SQLite.
+// variables, procedure definitions); every other statement is prepared through the rewrite
+// for SQLite.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,19 @@ enum class EngineStatement { kNone, kSetVariable, kOther };
 EngineStatement ClassifyStatement(const std::vector<Token>& tokens);
 // Runs a statement the engine runs itself; the rows it changed.
 int64_t RunEngineStatement(Connection& connection, const std::string& sql);
+// SqlError(kPermissionDenied) unless the connection's user is a DBA now.
+void RequireDba(Connection& connection, const char* what);
+
+// The parts of "MESSAGE expression, ... [TYPE INFO|WARNING|ACTION|STATUS] [TO CLIENT|CONSOLE|LOG]".
+struct MessageParts {
+  std::string expressions;
+  int type = 0;
+  bool toClient = false;
+};
+// Reads a MESSAGE statement from its token first (the one after MESSAGE) to the end of tokens.
+MessageParts ParseMessage(const std::string& sql, const std::vector<Token>& tokens, size_t first);
+// Hands a message's text to the request's caller: to the client, or to the debug output.
+void SendMessage(Connection& connection, const MessageParts& parts, const std::string& text);
 
 // Runs one statement without host variables on a connection; the rows it changed. The
 // caller owns the connection's request.

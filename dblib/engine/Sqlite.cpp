@@ -1,9 +1,11 @@
 #include "dblib/engine/Sqlite.h"
 
 #include "dblib/engine/Status.h"
+#include "dblib/engine/Types.h"
 
 #include <cctype>
 #include <cstring>
+#include <tuple>
 
 namespace dblib {
 
@@ -29,6 +31,27 @@ bool OnlyTrailer(const char* p) {
   return true;
 }
 
+constexpr const char* kDivisionByZeroMessage = "dbsys: division by zero";
+
+void Divisor(sqlite3_context* context, int, sqlite3_value** args) {
+  // As in the division itself, a text or byte string counts by its numeric value.
+  if (sqlite3_value_type(args[0]) != SQLITE_NULL && sqlite3_value_double(args[0]) == 0.0)
+    sqlite3_result_error(context, kDivisionByZeroMessage, -1);
+  else
+    sqlite3_result_value(context, args[0]);
+}
+
+void Scaled(sqlite3_context* context, int, sqlite3_value** args) {
+  if (sqlite3_value_numeric_type(args[0]) != SQLITE_FLOAT)
+    return sqlite3_result_value(context, args[0]);
+  double value = sqlite3_value_double(args[0]);
+  double rounded = RoundToScale(value, sqlite3_value_int(args[1]));
+  if (rounded == value)
+    sqlite3_result_value(context, args[0]);
+  else
+    sqlite3_result_double(context, rounded);
+}
+
 // The part of SQLite's message after "prefix: ", or the whole message.
 bool After(const std::string& message, const char* prefix, std::string& rest) {
   size_t n = std::strlen(prefix);
@@ -38,19 +61,44 @@ bool After(const std::string& message, const char* prefix, std::string& rest) {
   return true;
 }
 
+// The last error a function of the engine failed with on this thread, until a statement of
+// its handle reports it.
+struct FunctionFailure {
+  sqlite3* db = nullptr;
+  std::string message;
+  int32_t code = 0;
+  std::string detail;
+  int64_t rows = 0;
+};
+thread_local FunctionFailure tFunctionFailure;
+
 } // namespace
+
+void FailFunction(sqlite3_context* context, const SqlError& error) {
+  tFunctionFailure = {sqlite3_context_db_handle(context), error.what(), error.Code(),
+                      error.Detail(), error.Rows()};
+  sqlite3_result_error(context, error.what(), -1);
+}
 
 void ThrowSqlite(sqlite3* db, int rc) {
   std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   int extended = db ? sqlite3_extended_errcode(db) : rc;
   std::string detail;
+  if (db && tFunctionFailure.db == db && tFunctionFailure.message == message) {
+    FunctionFailure failure = std::move(tFunctionFailure);
+    tFunctionFailure = {};
+    throw SqlError(failure.code, failure.detail, failure.rows);
+  }
   switch (rc & 0xff) {
   case SQLITE_CONSTRAINT:
     // The engine's own column constraints name the column after their label.
-    if (size_t at = message.find("dbsys_length:"); at != std::string::npos)
-      throw SqlError(kValueTooLong, "the column " + message.substr(at + 13));
-    if (size_t at = message.find("dbsys_type:"); at != std::string::npos)
-      throw SqlError(kWrongType, "the column " + message.substr(at + 11));
+    for (auto [label, code, what] :
+         {std::tuple{kLengthLabel, kValueTooLong, "the column "},
+          {kTypeLabel, kWrongType, "the column "},
+          {kPrecisionLabel, kValueOutOfRange, "the precision of the column "},
+          {kScaleLabel, kValueOutOfRange, "the scale of the column "}})
+      if (size_t at = message.find(label); at != std::string::npos)
+        throw SqlError(code, what + QuoteName(message.substr(at + std::strlen(label))));
     switch (extended) {
     case SQLITE_CONSTRAINT_PRIMARYKEY:
     case SQLITE_CONSTRAINT_UNIQUE:
@@ -79,10 +127,14 @@ void ThrowSqlite(sqlite3* db, int rc) {
   case SQLITE_NOTADB:
     throw SqlError(kBadDatabaseFile, message);
   case SQLITE_ERROR:
+    if (message == kDivisionByZeroMessage)
+      throw SqlError(kDivisionByZero);
     if (After(message, "no such table: ", detail) || After(message, "no such view: ", detail))
       throw SqlError(kTableNotFound, detail);
     if (After(message, "no such column: ", detail))
       throw SqlError(kColumnNotFound, detail);
+    if (After(message, "no such function: ", detail))
+      throw SqlError(kProcedureNotFound, detail);
     if (message.find("already exists") != std::string::npos)
       throw SqlError(kItemExists, message);
     if (message.find("syntax error") != std::string::npos ||
@@ -93,6 +145,22 @@ void ThrowSqlite(sqlite3* db, int rc) {
   default:
     throw SqlError(kGeneralError, message);
   }
+}
+
+std::string QuoteName(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    quoted += c;
+    if (c == '"')
+      quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+void InstallFunctions(sqlite3* db) {
+  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+  sqlite3_create_function(db, kDivisorFunction, 1, kFlags, nullptr, Divisor, nullptr, nullptr);
+  sqlite3_create_function(db, kScaledFunction, 2, kFlags, nullptr, Scaled, nullptr, nullptr);
 }
 
 SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql) : FDb(db) {

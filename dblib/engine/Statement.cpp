@@ -1,8 +1,11 @@
 #include "dblib/engine/Statement.h"
 
+#include "dblib/engine/CallStatement.h"
 #include "dblib/engine/Catalogue.h"
 #include "dblib/engine/ChangeRecorder.h"
 #include "dblib/engine/Connection.h"
+#include "dblib/engine/ProcedureParser.h"
+#include "dblib/engine/Procedures.h"
 #include "dblib/engine/SqlFront.h"
 #include "dblib/engine/Status.h"
 #include "dblib/engine/Workspace.h"
@@ -13,7 +16,7 @@ namespace dblib {
 
 namespace {
 
-constexpr int kMostVariableReferences = 64;
+constexpr int kMostVariableReferences = 1000;
 
 // Resets a statement whatever happens, so that it holds no read snapshot afterwards.
 struct ResetGuard {
@@ -31,14 +34,37 @@ void BindVariables(Connection& connection, sqlite3_stmt* statement, int first,
   }
 }
 
-// "name", unqualified, not a function: a reference to a connection variable of that name.
+// The pieces where only a column's or an alias's name can stand: the column list of an
+// INSERT, the name after AS.
+std::vector<bool> NamesOnly(const std::vector<Piece>& p) {
+  size_t n = p.size();
+  std::vector<bool> names(n, false);
+  for (size_t i = 1; i < n; ++i)
+    names[i] = p[i - 1].Is("AS");
+  if (n == 0 || !(p[0].Is("INSERT") || p[0].Is("REPLACE")))
+    return names;
+  size_t i = 0;
+  while (i < n && !p[i].Is("INTO"))
+    ++i;
+  for (i += 2; i + 1 < n && p[i].IsSymbol("."); i += 2) {
+  }
+  if (i < n && p[i].IsSymbol("(")) {
+    size_t close = SkipGroup(p, i, n);
+    for (size_t k = i + 1; k + 1 < close; ++k)
+      names[k] = p[k].IsName();
+  }
+  return names;
+}
+
+// "name", unqualified, not a function, where a value can stand: a reference to a variable.
 void ReplaceName(std::vector<Piece>& pieces, const std::string& name, int parameter) {
+  std::vector<bool> namesOnly = NamesOnly(pieces);
   for (size_t i = 0; i < pieces.size(); ++i) {
     Piece& p = pieces[i];
     bool qualified = (i > 0 && pieces[i - 1].IsSymbol(".")) ||
                      (i + 1 < pieces.size() && pieces[i + 1].IsSymbol("."));
     bool call = i + 1 < pieces.size() && pieces[i + 1].IsSymbol("(");
-    if (p.IsName() && EqualNoCase(p.value, name) && !qualified && !call) {
+    if (p.IsName() && EqualNoCase(p.value, name) && !qualified && !call && !namesOnly[i]) {
       p.kind = Token::HostVariable;
       p.text = "?" + std::to_string(parameter);
     }
@@ -56,7 +82,38 @@ int64_t SchemaVersion(Connection& connection) {
   return version.Step() ? version.Integer(0) : 0;
 }
 
+// Runs SQL of the engine's own on the user's handle; SqlError on failure.
+void RunSystemSql(Connection& connection, const char* sql) {
+  SystemMode system(connection.Guard());
+  ExecSql(connection.Handle(), sql);
+}
+
 } // namespace
+
+StatementHandle CompileWithNames(Connection& connection, Rewritten& text,
+                                 std::vector<std::string>& names,
+                                 const std::function<bool(const std::string&)>& isVariable) {
+  sqlite3* db = connection.Handle();
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return PrepareOne(db, text.Sql());
+    } catch (const SqlError& e) {
+      if (attempt >= kMostVariableReferences)
+        throw;
+      if (e.Code() == kProcedureNotFound && RegisterStoredFunction(connection, e.Detail()))
+        continue;
+      // A name that is no column may be a variable.
+      if (e.Code() != kColumnNotFound || !isVariable(e.Detail()))
+        throw;
+      names.push_back(e.Detail());
+      ReplaceName(text.pieces, e.Detail(),
+                  static_cast<int>(text.hostVariables.size() + names.size()));
+    }
+  }
+}
+
+Statement::Statement() = default;
+Statement::~Statement() = default;
 
 std::unique_ptr<Statement> Statement::Prepare(Connection& connection, const std::string& text) {
   std::unique_ptr<Statement> statement(new Statement);
@@ -64,13 +121,9 @@ std::unique_ptr<Statement> Statement::Prepare(Connection& connection, const std:
   std::vector<Token> tokens = StatementTokens(text);
   if (tokens.empty())
     throw SqlError(kSyntaxError, "the statement is empty");
-  if (tokens[0].Is("CALL") ||
-      (tokens.size() > 2 && tokens[1].text == "=" && tokens[2].Is("CALL"))) {
-    size_t at = tokens[0].Is("CALL") ? 1 : 3;
-    std::string name;
-    for (; at < tokens.size() && tokens[at].text != "("; ++at)
-      name += tokens[at].text;
-    throw SqlError(kProcedureNotFound, name);
+  if (IsCallStatement(tokens)) {
+    statement->PrepareCall(connection, tokens);
+    return statement;
   }
   switch (ClassifyStatement(tokens)) {
   case EngineStatement::kSetVariable:
@@ -95,8 +148,13 @@ std::vector<Value> Statement::Evaluate(Connection& connection, const std::string
   Statement statement;
   statement.FText = query;
   statement.PrepareSql(connection, StatementTokens(query));
-  statement.BindInputs(connection, nullptr);
-  sqlite3_stmt* s = statement.FStatement.get();
+  return statement.FirstRow(connection, nullptr);
+}
+
+std::vector<Value> Statement::FirstRow(Connection& connection, const Tsqlda* input) {
+  BindInputs(connection, input);
+  sqlite3_stmt* s = FStatement.get();
+  ResetGuard reset{s};
   connection.EnterTransaction(false);
   std::vector<Value> row;
   int rc = sqlite3_step(s);
@@ -108,21 +166,38 @@ std::vector<Value> Statement::Evaluate(Connection& connection, const std::string
   return row;
 }
 
+bool Statement::ResultSetKnown() const {
+  return !FCall || FCall->ResultSetKnown();
+}
+
 void Statement::PrepareSql(Connection& connection, const std::vector<Token>& tokens) {
   CatalogueNames names(connection.Handle(), connection.Guard());
   FRewritten = Rewrite(FText, tokens, names);
   FDefinition = IsDefinition(tokens);
+  FAltersTable = tokens.size() > 2 && tokens[0].Is("ALTER") && tokens[1].Is("TABLE");
   FSavepoint = tokens[0].Is("SAVEPOINT");
   const UserRecord& user = connection.User();
   if (FRewritten.createdOwner && *FRewritten.createdOwner != user.id && !user.dba)
     throw SqlError(kPermissionDenied, "only a DBA creates tables for other users");
-  CompileRewritten(connection);
+  {
+    GuardScope altering(connection.Guard().alteringTable, FAltersTable);
+    CompileRewritten(connection);
+  }
   sqlite3_stmt* s = FStatement.get();
   FWrites = sqlite3_stmt_readonly(s) == 0;
   if (sqlite3_column_count(s) > 0) {
     FQuery = !FWrites;
     FOutputs = DescribeResult(connection.Handle(), s, FText, FRewritten);
   }
+}
+
+void Statement::PrepareCall(Connection& connection, const std::vector<Token>& tokens) {
+  if (connection.IsUtility())
+    throw SqlError(kNotInUtility);
+  FKind = kCall;
+  FCall = std::make_unique<CallStatement>(connection, FText, tokens);
+  FInputs = FCall->Inputs();
+  FOutputs = FCall->Outputs();
 }
 
 void Statement::PrepareSetVariable(Connection& connection, const std::vector<Token>& tokens) {
@@ -154,22 +229,12 @@ void Statement::PrepareSetVariable(Connection& connection, const std::vector<Tok
 
 void Statement::CompileRewritten(Connection& connection) {
   sqlite3* db = connection.Handle();
+  Workspace& workspace = connection.GetWorkspace();
+  FStatement =
+      CompileWithNames(connection, FRewritten, FVariableParameters, [&](const std::string& name) {
+        return workspace.FindVariable(name) != nullptr;
+      });
   FSql = FRewritten.Sql();
-  for (int attempt = 0;; ++attempt) {
-    try {
-      FStatement = PrepareOne(db, FSql);
-      break;
-    } catch (const SqlError& e) {
-      // A name that is no column may be a connection variable.
-      if (e.Code() != kColumnNotFound || attempt >= kMostVariableReferences ||
-          !connection.GetWorkspace().FindVariable(e.Detail()))
-        throw;
-      FVariableParameters.push_back(e.Detail());
-      ReplaceName(FRewritten.pieces, e.Detail(),
-                  static_cast<int>(FRewritten.hostVariables.size() + FVariableParameters.size()));
-      FSql = FRewritten.Sql();
-    }
-  }
   std::vector<SqlType> types = HostVariableTypes(db, FRewritten);
   for (size_t i = 0; i < FRewritten.hostVariables.size(); ++i)
     FInputs.push_back({FRewritten.hostVariables[i], types[i]});
@@ -200,6 +265,8 @@ int64_t Statement::Execute(Connection& connection, const Tsqlda* input, Tsqlda* 
   switch (FKind) {
   case kEngine:
     return RunEngineStatement(connection, FText);
+  case kCall:
+    return FCall->Execute(connection, input, output);
   case kSetVariable:
     BindInputs(connection, input);
     return ExecuteSetVariable(connection);
@@ -226,16 +293,12 @@ int64_t Statement::RunToEnd(Connection& connection) {
 }
 
 int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
+  if (FDefinition)
+    return ExecuteDefinition(connection);
   sqlite3* db = connection.Handle();
   sqlite3_stmt* s = FStatement.get();
   // Savepoints always nest inside the connection's own transaction.
   connection.EnterTransaction(FWrites || FSavepoint);
-  ChangeRecorder* recorder = connection.Recorder();
-  int64_t schema = 0;
-  if (recorder && FDefinition) {
-    schema = SchemaVersion(connection);
-    recorder->BeforeDefinition();
-  }
   ResetGuard reset{s};
   auto deliverRow = [&] {
     int n = std::min<int>(sqlite3_column_count(s), output ? output->sqld : 0);
@@ -261,15 +324,63 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
     first = false;
   }
   if (rc != SQLITE_DONE)
-    ThrowSqlite(db, rc);
-  int64_t rows = sqlite3_total_changes64(db) != before ? sqlite3_changes64(db) : 0;
-  if (recorder && FDefinition && SchemaVersion(connection) != schema)
-    recorder->AfterDefinition(FSql);
-  if (FDefinition) {
+    Fail(connection, rc);
+  return sqlite3_total_changes64(db) != before ? sqlite3_changes64(db) : 0;
+}
+
+int64_t Statement::ExecuteDefinition(Connection& connection) {
+  sqlite3* db = connection.Handle();
+  sqlite3_stmt* s = FStatement.get();
+  ResetGuard reset{s};
+  connection.EnterTransaction(true);
+  // The log records the definition's text where it ran among the changes, once it changed the
+  // database's schema.
+  ChangeRecorder* recorder = connection.Recorder();
+  int64_t schema = 0;
+  if (recorder) {
+    schema = SchemaVersion(connection);
+    recorder->BeforeDefinition();
+  }
+  // The definition and what the engine keeps in step with it succeed or fail as one.
+  RunSystemSql(connection, "SAVEPOINT dbsys_definition");
+  try {
+    {
+      GuardScope altering(connection.Guard().alteringTable, FAltersTable);
+      int rc;
+      while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      }
+      if (rc != SQLITE_DONE)
+        ThrowSqlite(db, rc);
+    }
     SystemMode system(connection.Guard());
     SyncCatalogue(db, FRewritten.createdOwner.value_or(connection.User().id));
+  } catch (...) {
+    // Where SQLite ended the whole transaction for the failure, the savepoint went with it.
+    sqlite3_reset(s);
+    SystemMode system(connection.Guard());
+    sqlite3_exec(db, "ROLLBACK TO dbsys_definition; RELEASE dbsys_definition", nullptr, nullptr,
+                 nullptr);
+    throw;
   }
-  return rows;
+  RunSystemSql(connection, "RELEASE dbsys_definition");
+  if (recorder && SchemaVersion(connection) != schema)
+    recorder->AfterDefinition(FSql);
+  return 0;
+}
+
+void Statement::Fail(Connection& connection, int rc) const {
+  sqlite3* db = connection.Handle();
+  // A value that is no integer for the key that is the table's row number fails before the
+  // column's type constraint could.
+  const auto& p = FRewritten.pieces;
+  if ((rc & 0xff) == SQLITE_MISMATCH && !p.empty() && !FRewritten.tables.empty() &&
+      (p[0].Is("INSERT") || p[0].Is("REPLACE") || p[0].Is("UPDATE"))) {
+    SystemMode system(connection.Guard());
+    std::string key = RowNumberColumn(db, FRewritten.tables.front().name);
+    if (!key.empty())
+      throw SqlError(kWrongType, "the column " + QuoteName(key));
+  }
+  ThrowSqlite(db, rc);
 }
 
 int64_t Statement::ExecuteSetVariable(Connection& connection) {

@@ -10,22 +10,37 @@
 #include "dblib/engine/Sqlite.h"
 #include "dblib/engine/Values.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace dblib {
 
+class CallStatement;
 class Connection;
 
+// The describe's marks of a host variable that stands for a procedure's parameter.
+constexpr uint16_t kHostInput = 0x4000;
+constexpr uint16_t kHostOutput = 0x8000;
+
 struct HostParameter {
-  std::string name; // empty for "?"
-  SqlType type;     // the type of the column it stands for; code 0 when unknown
+  std::string name;  // empty for "?"
+  SqlType type;      // the type of the column it stands for; code 0 when unknown
+  uint16_t mode = 0; // kHostInput, kHostOutput or both for an argument of a CALL
 };
+
+// Prepares rewritten text for SQLite. A name that is no column and that isVariable accepts
+// becomes a parameter, numbered after the text's host variables and the names before it, and
+// is appended to names; a function SQLite does not know may be a stored function.
+StatementHandle CompileWithNames(Connection& connection, Rewritten& text,
+                                 std::vector<std::string>& names,
+                                 const std::function<bool(const std::string&)>& isVariable);
 
 class Statement {
 public:
-  enum Kind { kSql, kSetVariable, kEngine };
+  enum Kind { kSql, kSetVariable, kEngine, kCall };
+  ~Statement();
 
   // SqlError for text the engine does not accept, with the code of the failure.
   static std::unique_ptr<Statement> Prepare(Connection& connection, const std::string& text);
@@ -38,6 +53,11 @@ public:
   const std::vector<HostParameter>& Inputs() const { return FInputs; }
   const std::vector<ResultColumn>& Outputs() const { return FOutputs; }
   bool IsQuery() const { return FQuery; }
+  // The procedure call this statement is; nil for every other statement.
+  CallStatement* Call() const { return FCall.get(); }
+  // Whether the described outputs are the result set an open delivers (not so for a call whose
+  // result sets are known only when the procedure runs).
+  bool ResultSetKnown() const;
   const Rewritten& Pieces() const { return FRewritten; }
   const std::string& Sql() const { return FSql; }
   // Runs the statement with the input area's host values. A query delivers its first row into
@@ -46,6 +66,8 @@ public:
   int64_t Execute(Connection& connection, const Tsqlda* input, Tsqlda* output);
   // Runs a statement without host variables; a query's rows are read to the end and dropped.
   int64_t RunToEnd(Connection& connection);
+  // A query's first row, with the input area's host values; empty without a row.
+  std::vector<Value> FirstRow(Connection& connection, const Tsqlda* input);
 
   // The values of the statement's parameters taken now: the input area's host values, then
   // the connection variables the text reads.
@@ -56,13 +78,16 @@ public:
                        const std::string& sql = {}) const;
 
 private:
-  Statement() = default;
+  Statement();
   void PrepareSql(Connection& connection, const std::vector<Token>& tokens);
+  void PrepareCall(Connection& connection, const std::vector<Token>& tokens);
   void PrepareSetVariable(Connection& connection, const std::vector<Token>& tokens);
   void CompileRewritten(Connection& connection);
   void CheckInputArea(const Tsqlda* input) const;
   void BindInputs(Connection& connection, const Tsqlda* input);
   int64_t ExecuteSql(Connection& connection, Tsqlda* output);
+  int64_t ExecuteDefinition(Connection& connection);
+  [[noreturn]] void Fail(Connection& connection, int rc) const;
   int64_t ExecuteSetVariable(Connection& connection);
 
   Kind FKind = kSql;
@@ -77,9 +102,11 @@ private:
   bool FQuery = false;
   bool FWrites = false;
   bool FDefinition = false;
+  bool FAltersTable = false;
   bool FSavepoint = false; // SAVEPOINT name
   std::string FTarget;     // the variable a SET assigns
   bool FAppend = false;    // "set v = v || ...": the operands after v are appended to it
+  std::unique_ptr<CallStatement> FCall;
 };
 
 } // namespace dblib

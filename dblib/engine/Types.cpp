@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -141,6 +142,23 @@ int Rank(int16_t code) {
   }
 }
 
+// The byte string literal of a text's bytes.
+std::string BlobLiteral(const std::string& bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string literal = "x'";
+  for (unsigned char c : bytes) {
+    literal += kHex[c >> 4];
+    literal += kHex[c & 0xf];
+  }
+  return literal + "'";
+}
+
+const NamedType* FindNamed(const std::string& base) {
+  auto it = std::find_if(std::begin(kNamedTypes), std::end(kNamedTypes),
+                         [&](const NamedType& t) { return base == t.name; });
+  return it == std::end(kNamedTypes) ? nullptr : it;
+}
+
 // An integer within its range: a text, a byte string or a fraction fails the cast or the range.
 // CHECK holds for NULL, so no test for it is needed.
 std::string Range(const std::string& column, const char* low, const char* high) {
@@ -169,11 +187,10 @@ SqlType ParseDeclaredType(const std::string& text) {
   std::string base = SplitDeclared(text, numbers);
   if (base.empty())
     return {};
-  auto it = std::find_if(std::begin(kNamedTypes), std::end(kNamedTypes),
-                         [&](const NamedType& t) { return base == t.name; });
-  if (it == std::end(kNamedTypes))
+  const NamedType* named = FindNamed(base);
+  if (!named)
     return AffinityType(base);
-  SqlType type = MakeType(it->code, it->defaultLength);
+  SqlType type = MakeType(named->code, named->defaultLength);
   if (type.code == kTypeDecimal) {
     if (base == "money")
       return DecimalType(19, 4);
@@ -185,9 +202,27 @@ SqlType ParseDeclaredType(const std::string& text) {
   }
   if (base == "float" && !numbers.empty() && numbers[0] > 24)
     type.code = kTypeDouble;
-  if (it->defaultLength > 0 && it->defaultLength < kLongLength && !numbers.empty())
+  if (named->defaultLength > 0 && named->defaultLength < kLongLength && !numbers.empty())
     type.length = static_cast<int32_t>(std::clamp<long>(numbers[0], 1, INT32_MAX));
   return type;
+}
+
+bool NamesDecimal(const std::string& text) {
+  std::vector<long> numbers;
+  const NamedType* named = FindNamed(SplitDeclared(text, numbers));
+  return named && named->code == kTypeDecimal;
+}
+
+std::string DeclarationFault(const std::string& text) {
+  std::vector<long> numbers;
+  const NamedType* named = FindNamed(SplitDeclared(text, numbers));
+  if (!named || named->code != kTypeDecimal || numbers.empty())
+    return {};
+  if (numbers[0] < 1 || numbers[0] > 127)
+    return "a precision of 1 to 127 digits";
+  if (numbers.size() > 1 && (numbers[1] < 0 || numbers[1] > numbers[0]))
+    return "a scale of 0 to its precision";
+  return {};
 }
 
 void DescribeType(const SqlType& type, int libraryVersion, int16_t& sqltype, int16_t& sqllen) {
@@ -399,7 +434,13 @@ std::string TypeCheck(const SqlType& type, const std::string& column) {
   case kTypeBigint:
     return column + " = CAST(" + column + " AS INTEGER)";
   case kTypeUnsignedBigint:
-    return column + " = CAST(" + column + " AS INTEGER) AND " + column + " >= 0";
+    // An integer from 0, or the digits of a value beyond the integers (byte strings compare
+    // byte by byte).
+    return column + " = CAST(" + column + " AS INTEGER) AND " + column + " >= 0 OR typeof(" +
+           column + ") = 'blob' AND length(" + column +
+           ") = " + std::to_string(kUnsignedBigDigits) + " AND " + column + " BETWEEN " +
+           BlobLiteral("09223372036854775808") + " AND " + BlobLiteral("18446744073709551615") +
+           " AND CAST(" + column + " AS TEXT) NOT GLOB '*[^0-9]*'";
   case kTypeBit:
     return column + " IN (0, 1)";
   case kTypeReal:
@@ -419,6 +460,30 @@ std::string TypeCheck(const SqlType& type, const std::string& column) {
   default:
     return {};
   }
+}
+
+std::string PrecisionCheck(const SqlType& type, const std::string& column) {
+  if (type.code != kTypeDecimal)
+    return {};
+  // Below the value that rounds to 10^(precision - scale): precision - scale nines, a point,
+  // scale nines and a five.
+  int whole = type.precision - type.scale;
+  std::string bound = (whole > 0 ? std::string(static_cast<size_t>(whole), '9') : "0") + "." +
+                      std::string(type.scale, '9') + "5";
+  return column + " > -" + bound + " AND " + column + " < " + bound;
+}
+
+double RoundToScale(double value, int scale) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (scale < 0 || scale > 22)
+    return value;
+  double scaled = value * kPowers[scale];
+  // From 2^52 on a floating value has no fraction left.
+  if (!(std::fabs(scaled) < 0x1p52))
+    return value;
+  return std::round(scaled) / kPowers[scale];
 }
 
 std::string LengthCheck(const SqlType& type, const std::string& column) {

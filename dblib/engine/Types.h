@@ -40,6 +40,10 @@ enum TypeCode : int16_t {
 };
 
 constexpr int32_t kLongLength = 32767;
+// An unsigned bigint above 2^63 - 1, beyond SQLite's integers, is stored as a byte string of
+// its decimal digits, this many with leading zeros: such values then sort after every integer
+// and among themselves by value, and read as their number where SQLite converts them.
+constexpr size_t kUnsignedBigDigits = 20;
 // The length of a character value whose length nothing tells.
 constexpr int32_t kUnknownTextLength = 8192;
 
@@ -83,6 +87,12 @@ SqlType DecimalType(int precision, int scale);
 // The type a declared type text names ("varchar(10)", "long binary", "unsigned int"); the
 // affinity rules of the storage engine for names it does not know; code 0 for an empty text.
 SqlType ParseDeclaredType(const std::string& text);
+// Whether the text names a decimal type ("numeric(12,2)", "money"), which keeps its scale and
+// precision; names the storage engine gives numeric affinity do not.
+bool NamesDecimal(const std::string& text);
+// Why a column cannot keep the type as declared (a precision beyond 1 to 127, a scale beyond
+// the precision); empty when it can.
+std::string DeclarationFault(const std::string& text);
 
 // The code and length a describe reports: national types become character types below
 // library version 10, and their length counts bytes of UTF-8.
@@ -104,5 +114,11 @@ SqlType ArithmeticType(const SqlType& a, const SqlType& b);
 // length; empty when every value is accepted. column is the quoted column name.
 std::string TypeCheck(const SqlType& type, const std::string& column);
 std::string LengthCheck(const SqlType& type, const std::string& column);
+// The CHECK expression that keeps a decimal within its precision once rounded to its scale.
+std::string PrecisionCheck(const SqlType& type, const std::string& column);
+
+// A floating value rounded to a number of decimals, half away from zero; a value too large to
+// have a fraction as it is.
+double RoundToScale(double value, int scale);
 
 } // namespace dblib

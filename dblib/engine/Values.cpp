@@ -68,19 +68,50 @@ void CopyPadded(char* out, std::string_view text, size_t n) {
   std::memset(out + k, ' ', n - k);
 }
 
-size_t PaddedSize(const ValueView& value, std::string_view text, const ColumnDelivery& column) {
-  size_t total = text.size();
-  if (value.type == SQLITE_TEXT && column.padTo > 0)
-    total = std::max(total, static_cast<size_t>(column.padTo));
-  return total;
-}
-
 std::string_view Trimmed(const char* data, size_t size) {
   std::string_view s(data ? data : "", size);
   size_t b = s.find_first_not_of(" \t\r\n");
   if (b == std::string_view::npos)
     return {};
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// The digits of an unsigned value, all of them; false for any other text.
+bool ParseUnsigned(std::string_view text, uint64_t& out) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+// The stored form of an unsigned bigint beyond the integers.
+ValueView UnsignedBig(uint64_t n, std::string& scratch) {
+  char digits[kUnsignedBigDigits];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  scratch.assign(kUnsignedBigDigits - static_cast<size_t>(end - digits), '0');
+  scratch.append(digits, end);
+  ValueView v;
+  v.type = SQLITE_BLOB;
+  v.data = scratch.data();
+  v.size = scratch.size();
+  return v;
+}
+
+constexpr uint64_t kLargestInteger = static_cast<uint64_t>(INT64_MAX);
+
+// A host value for an unsigned bigint column: a text or an integral floating value beyond the
+// integers takes the stored form.
+ValueView ForUnsignedBig(const ValueView& v, std::string& scratch) {
+  uint64_t n = 0;
+  if (v.type == SQLITE_TEXT) {
+    if (!ParseUnsigned(Trimmed(v.data, v.size), n) || n <= kLargestInteger)
+      return v;
+  } else if (v.type == SQLITE_FLOAT) {
+    if (!(v.real >= 0x1p63 && v.real < 0x1p64) || v.real != std::trunc(v.real))
+      return v;
+    n = static_cast<uint64_t>(v.real);
+  } else {
+    return v;
+  }
+  return UnsignedBig(n, scratch);
 }
 
 [[noreturn]] void NotConvertible(const ValueView& value, const char* target) {
@@ -146,6 +177,13 @@ void DeliverInteger(const ValueView& value, Tsqlvar& var, int code) {
   };
   const Limits& limits = *std::find_if(std::begin(kLimits), std::end(kLimits),
                                        [&](const Limits& l) { return l.code == code; });
+  uint64_t big = 0;
+  if (code == kTypeUnsignedBigint && value.type == SQLITE_TEXT &&
+      ParseUnsigned(Trimmed(value.data, value.size), big) && big > kLargestInteger) {
+    if (var.sqldata)
+      std::memcpy(var.sqldata, &big, sizeof big);
+    return;
+  }
   int64_t n = ToInteger(value, limits.name);
   if (code == kTypeBit)
     n = n != 0;
@@ -160,7 +198,7 @@ void DeliverInteger(const ValueView& value, Tsqlvar& var, int code) {
 void DeliverText(const ValueView& value, const ColumnDelivery& column, Tsqlvar& var, int code) {
   std::string buffer;
   std::string_view text = TextBytes(value, column.scale, buffer);
-  size_t total = PaddedSize(value, text, column);
+  size_t total = PaddedLength(value, text, column);
   int len = var.sqllen;
   char* out = static_cast<char*>(var.sqldata);
   bool utf8 = column.national || code == kTypeNationalString;
@@ -211,9 +249,21 @@ void DeliverDecimal(const ValueView& value, Tsqlvar& var) {
     throw SqlError(kBadHostType, "decimal of length " + std::to_string(var.sqllen));
   double number = ToDouble(value, "decimal");
   char digits[64];
-  int n = std::snprintf(digits, sizeof digits, "%.*f", scale, std::fabs(number));
-  std::string text(digits, static_cast<size_t>(std::max(n, 0)));
-  text.erase(std::remove(text.begin(), text.end(), '.'), text.end());
+  std::string text;
+  uint64_t whole = 0;
+  if (value.type == SQLITE_INTEGER ||
+      (value.type == SQLITE_TEXT && ParseUnsigned(Trimmed(value.data, value.size), whole))) {
+    // Integers keep every digit, also beyond what a floating value holds.
+    if (value.type == SQLITE_INTEGER)
+      whole = value.integer < 0 ? 0 - static_cast<uint64_t>(value.integer)
+                                : static_cast<uint64_t>(value.integer);
+    text.assign(digits, std::to_chars(digits, digits + sizeof digits, whole).ptr);
+    text.append(static_cast<size_t>(scale), '0');
+  } else {
+    int n = std::snprintf(digits, sizeof digits, "%.*f", scale, std::fabs(number));
+    text.assign(digits, static_cast<size_t>(std::max(n, 0)));
+    text.erase(std::remove(text.begin(), text.end(), '.'), text.end());
+  }
   size_t lead = text.find_first_not_of('0');
   text.erase(0, lead == std::string::npos ? text.size() : lead);
   if (!std::isfinite(number) || static_cast<int>(text.size()) > precision)
@@ -329,12 +379,39 @@ ValueView Value::View() const {
 
 ColumnDelivery DeliveryOf(const SqlType& type) {
   ColumnDelivery d;
-  if (type.code == kTypeChar)
+  if (type.code == kTypeChar || type.code == kTypeNchar)
     d.padTo = type.length;
   if (type.code == kTypeDecimal)
     d.scale = type.scale;
   d.national = type.IsNational();
+  d.padsCharacters = type.code == kTypeNchar;
+  d.unsignedBig = type.code == kTypeUnsignedBigint;
   return d;
+}
+
+size_t PaddedLength(const ValueView& value, std::string_view text, const ColumnDelivery& column) {
+  size_t total = text.size();
+  if (value.type != SQLITE_TEXT || column.padTo <= 0)
+    return total;
+  size_t length = total;
+  if (column.padsCharacters)
+    length = static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    }));
+  size_t pad = static_cast<size_t>(column.padTo);
+  return length < pad ? total + (pad - length) : total;
+}
+
+ValueView DeliveredForm(const ValueView& value, const ColumnDelivery& column) {
+  if (!column.unsignedBig || value.type != SQLITE_BLOB || value.size != kUnsignedBigDigits)
+    return value;
+  ValueView digits = value;
+  digits.type = SQLITE_TEXT;
+  while (digits.size > 1 && *digits.data == '0') {
+    ++digits.data;
+    --digits.size;
+  }
+  return digits;
 }
 
 std::string TextOf(const ValueView& value, int scale) {
@@ -363,7 +440,8 @@ std::string TextOf(const ValueView& value, int scale) {
   }
 }
 
-void DeliverConverted(const ValueView& value, const ColumnDelivery& column, Tsqlvar& var) {
+void DeliverConverted(const ValueView& stored, const ColumnDelivery& column, Tsqlvar& var) {
+  ValueView value = DeliveredForm(stored, column);
   if (value.type == SQLITE_NULL) {
     SetIndicator(var, -1);
     return;
@@ -508,9 +586,20 @@ ValueView ReadHost(const Tsqlvar& var, const SqlType& target, std::string& scrat
   case kTypeUnsignedBigint: {
     uint64_t n;
     std::memcpy(&n, data, 8);
-    if (n > static_cast<uint64_t>(INT64_MAX))
+    if (n <= kLargestInteger) {
+      integer(static_cast<int64_t>(n));
+    } else if (!target.Known() || target.code == kTypeUnsignedBigint) {
+      return UnsignedBig(n, scratch);
+    } else if (target.IsText()) {
+      scratch = std::to_string(n);
+      text(scratch.data(), scratch.size());
+    } else if (target.code == kTypeDouble || target.code == kTypeReal ||
+               target.code == kTypeDecimal) {
+      v.type = SQLITE_FLOAT;
+      v.real = static_cast<double>(n);
+    } else {
       throw SqlError(kValueOutOfRange, std::to_string(n));
-    integer(static_cast<int64_t>(n));
+    }
     break;
   }
   case kTypeDouble:
@@ -564,6 +653,8 @@ ValueView ReadHost(const Tsqlvar& var, const SqlType& target, std::string& scrat
     v.type = SQLITE_TEXT;
   else if (v.type == SQLITE_TEXT && target.IsBinary())
     v.type = SQLITE_BLOB;
+  if (target.code == kTypeUnsignedBigint)
+    return ForUnsignedBig(v, scratch);
   return v;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace dblib {
 
@@ -23,9 +24,8 @@ struct ValueView {
   size_t size = 0;
 };
 
-// One call for the column, then the value's own accessors, which take no lock.
-inline ValueView ColumnValue(sqlite3_stmt* statement, int column) {
-  sqlite3_value* value = sqlite3_column_value(statement, column);
+// A view of a value SQLite holds, read through the value's own accessors, which take no lock.
+inline ValueView ValueOf(sqlite3_value* value) {
   ValueView v;
   v.type = sqlite3_value_type(value);
   switch (v.type) {
@@ -48,6 +48,10 @@ inline ValueView ColumnValue(sqlite3_stmt* statement, int column) {
   }
   return v;
 }
+// One call for the column, then the value's own accessors.
+inline ValueView ColumnValue(sqlite3_stmt* statement, int column) {
+  return ValueOf(sqlite3_column_value(statement, column));
+}
 // Binds without copying: the value's bytes must stay until the statement is reset.
 void BindValue(sqlite3_stmt* statement, int index, const ValueView& value);
 
@@ -64,11 +68,19 @@ struct Value {
 
 // What a column's type adds to the delivery of its values.
 struct ColumnDelivery {
-  int32_t padTo = 0; // char(n): text blank-padded to n bytes
+  int32_t padTo = 0; // char(n), nchar(n): text blank-padded to n bytes or characters
   int scale = -1;    // decimal: numbers as text with this many decimals
   bool national = false;
+  bool padsCharacters = false; // nchar(n): padTo counts characters
+  bool unsignedBig = false;    // unsigned bigint: a byte string holds the digits of its value
 };
 ColumnDelivery DeliveryOf(const SqlType& type);
+
+// The bytes a text takes once blank-padded as the column pads it.
+size_t PaddedLength(const ValueView& value, std::string_view text, const ColumnDelivery& column);
+// A value as the column delivers it: an unsigned bigint beyond the integers as the text of its
+// digits; any other value as it is.
+ValueView DeliveredForm(const ValueView& value, const ColumnDelivery& column);
 
 // Writes the value into the host variable as its sqltype says, within its sqllen; sets the
 // indicator (when there is one) to -1 for NULL, 0, or the full length when the value was cut.

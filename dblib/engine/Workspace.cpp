@@ -1,6 +1,7 @@
 #include "dblib/engine/Workspace.h"
 
 #include "dblib/engine/ConnectionString.h"
+#include "dblib/engine/Procedures.h"
 #include "dblib/engine/Status.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ constexpr size_t kMostStatements = 32767;
 
 } // namespace
 
-Workspace::Workspace() = default;
+Workspace::Workspace() : FProcedures(std::make_unique<ProcedureCache>()) {}
 
 Workspace::~Workspace() {
   Clear();
@@ -24,6 +25,7 @@ void Workspace::Clear() {
   FCursors.clear();
   FStatements.clear();
   FVariables.clear();
+  FProcedures = std::make_unique<ProcedureCache>();
 }
 
 Statement& Workspace::GetStatement(int16_t number) {
@@ -77,6 +79,9 @@ void Workspace::Declare(const std::string& name, int16_t statement, uint32_t fla
 }
 
 void Workspace::ReleaseSnapshots() {
+  // A function of a statement runs inside the step of a cursor, which must not be reset.
+  if (FProcedures->InsideFunction())
+    return;
   for (const auto& cursor : FCursors)
     cursor->Release();
 }

@@ -2,7 +2,7 @@
 // What a connection holds between requests: its prepared statements by number (positive,
 // within 16 bits; a new one takes the lowest number no live statement holds), its cursors by
 // name (a declaration replaces an older one of the same name; dropping a statement drops the
-// cursors declared on it), and its connection variables.
+// cursors declared on it), its connection variables and the procedures it has compiled.
 #include "dblib/engine/Cursor.h"
 #include "dblib/engine/Statement.h"
 #include "dblib/engine/Types.h"
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace dblib {
+
+class ProcedureCache;
 
 class Workspace : public VariableSource {
 public:
@@ -44,6 +46,8 @@ public:
   // SqlError(kVariableNotFound) for a name not in use.
   void DropVariable(const std::string& name);
 
+  ProcedureCache& Procedures() { return *FProcedures; }
+
 private:
   struct Variable {
     SqlType type;
@@ -52,6 +56,7 @@ private:
   std::vector<std::unique_ptr<Statement>> FStatements; // index = number
   std::vector<std::unique_ptr<Cursor>> FCursors;
   std::map<std::string, Variable> FVariables; // by lower-case name
+  std::unique_ptr<ProcedureCache> FProcedures;
 };
 
 } // namespace dblib

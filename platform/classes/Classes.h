@@ -1,5 +1,6 @@
 #pragma once
 // The whole class library.
+#include "platform/classes/Collections.h"
 #include "platform/classes/Component.h"
 #include "platform/classes/Lists.h"
 #include "platform/classes/Object.h"

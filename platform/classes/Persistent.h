@@ -1,6 +1,7 @@
 #pragma once
 // Objects that can be assigned to one another and stored in form files.
 #include "platform/classes/Object.h"
+#include "platform/rtl/Interfaces.h"
 
 #include <functional>
 
@@ -64,6 +65,19 @@ protected:
 
 private:
   TPersistent* FAncestor = nullptr;
+};
+
+// An object that can write its content into a stream and read it back, such as a graphic.
+// Objects of the class tree are not reference-counted: ask for it with dynamic_cast.
+class IStreamPersist {
+public:
+  static constexpr TGUID IID = StringToGUID(u"{B8CD12A3-267A-11D4-83DA-00C04F60B2DD}");
+
+  virtual void LoadFromStream(TStream* stream) = 0;
+  virtual void SaveToStream(TStream* stream) = 0;
+
+protected:
+  ~IStreamPersist() = default;
 };
 
 } // namespace vcl

@@ -246,7 +246,7 @@ void TBitmap::LoadFromStream(TStream* stream) {
   const TDibInfo info = ParseDibInfo(bytes.Sub(FileHeaderSize, headerBytes));
 
   const UInt64 paletteStart = FileHeaderSize + info.HeaderSize;
-  const UInt64 paletteBytes = info.BitCount <= 8 ? info.PaletteBytes() : 0;
+  const UInt64 paletteBytes = info.PaletteBytes();
   bytes.Check(pixelOffset >= paletteStart + paletteBytes);
   const bool runLength = info.Compression == BI_RLE8 || info.Compression == BI_RLE4;
   // Run-length data without a stated size may take the rest of the stream.

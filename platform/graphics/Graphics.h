@@ -29,7 +29,7 @@ enum TPixelFormat : uint8_t {
 };
 
 // The abstract picture. Descendants fire OnChange after every change of their content.
-class TGraphic : public TPersistent {
+class TGraphic : public TPersistent, public IStreamPersist {
   VCL_CLASS(TGraphic, TPersistent)
 
   virtual bool Empty() const;

@@ -34,7 +34,7 @@ std::pair<Integer, Integer> ImageSize(const TByteView& data) {
     const Cardinal width = BigEndian32(data, 16);
     const Cardinal height = BigEndian32(data, 20);
     data.Check(width >= 1 && height >= 1 && width <= Cardinal(MaxDimension) &&
-               height <= Cardinal(MaxDimension));
+               height <= Cardinal(MaxDimension) && Int64(width) * height <= MaxPixels);
     return {Integer(width), Integer(height)};
   }
   const TDibInfo info = ParseDibInfo(data.Sub(0, DibHeaderBytes(data)));
@@ -129,14 +129,19 @@ void TIcon::LoadFromStream(TStream* stream) {
   const UInt64 entriesEnd = DirectorySize + EntrySize * count;
   bytes = data.Need(entriesEnd);
   UInt64 end = entriesEnd;
+  UInt64 imageBytes = 0;
   for (size_t i = 0; i < count; ++i) {
     const size_t entry = DirectorySize + EntrySize * i;
     const Cardinal size = bytes.U32(entry + 8);
     const Cardinal offset = bytes.U32(entry + 12);
     bytes.Check(size > 0 && offset >= entriesEnd);
     end = std::max(end, UInt64(offset) + size);
+    imageBytes += size;
   }
   bytes = data.Need(end);
+  // Each image keeps a copy of its bytes, so images that share their bytes could make a small
+  // file ask for far more memory than it holds.
+  bytes.Check(imageBytes <= end - entriesEnd);
 
   std::vector<TImage> images(count);
   for (size_t i = 0; i < count; ++i) {

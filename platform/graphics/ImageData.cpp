@@ -144,13 +144,10 @@ TDibInfo ParseDibInfo(const TByteView& header) {
     info.Masks[2] = 0x001F;
   }
 
-  if (bits <= 8) {
-    const Cardinal full = Cardinal(1) << bits;
-    info.PaletteEntries = colorsUsed == 0 ? full : colorsUsed;
-    header.Check(info.PaletteEntries <= 256);
-  } else {
-    info.PaletteEntries = colorsUsed;
-  }
+  // Pixels of more than 8 bits may carry a palette too, which only suggests colours for
+  // display; no palette has more than 256 entries.
+  info.PaletteEntries = bits <= 8 && colorsUsed == 0 ? Cardinal(1) << bits : colorsUsed;
+  header.Check(info.PaletteEntries <= 256);
   return info;
 }
 

@@ -103,6 +103,19 @@ private:
   Integer FErrorCode;
 };
 
+// Runs body, then final, also when body raises; the body's exception then goes on (unless final
+// raises one of its own).
+template <class Body, class Final>
+void TryFinally(Body&& body, Final&& final) {
+  try {
+    body();
+  } catch (...) {
+    final();
+    throw;
+  }
+  final();
+}
+
 // Raises the abstract-method error; the base body of every abstract slot.
 [[noreturn]] void AbstractError();
 // Raises the silent EAbort ("Operation aborted").

@@ -40,6 +40,9 @@ public:
       precision = ReadNumber().value_or(0);
     }
     if (width && *width < 0) {
+      // No width of 2^31 characters exists to stand for -2^31.
+      if (*width == std::numeric_limits<Integer>::min())
+        Invalid();
       left = true;
       width = -*width;
     }

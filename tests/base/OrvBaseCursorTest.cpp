@@ -273,6 +273,59 @@ TEST_F(OrvBaseCursor, DestroyingTheSessionUnpreparesItsCursorsOnceAndUnlinksThem
   EXPECT_FALSE(sql->IsPreparedOpen());
 }
 
+// A step that raises while the session is destroyed stops none of the others: every cursor is
+// unprepared and unlinked, the connection and the library end, and the first exception goes
+// on to the caller.
+TEST_F(OrvBaseCursor, DestroyingTheSessionUnlinksEveryCursorWhateverRaises) {
+  const auto raise = [](TObject*) { throw EOrvaneException(u"event failed", -1); };
+  struct Case {
+    const char* what;
+    std::function<void(TFakeSession*, TFakeSQL*)> arrange;
+    String message;
+  };
+  const Case cases[] = {
+      {"the driver's disconnect", [](TFakeSession* s, TFakeSQL*) { s->Fail = "CloseDatabase"; },
+       u"CloseDatabase failed"},
+      {"a cursor's close", [&](TFakeSession*, TFakeSQL* q) { q->SetAfterClose(raise); },
+       u"event failed"},
+      {"a cursor's unprepare", [&](TFakeSession*, TFakeSQL* q) { q->SetAfterUnprepare(raise); },
+       u"event failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Owned<TFakeSession> owner = FixtureSession();
+    Owned<TFakeSQL> first(TFakeSQL::Create());
+    Owned<TFakeSQL> second(TFakeSQL::Create());
+    for (TFakeSQL* query : {first.get(), second.get()}) {
+      query->Columns = sql->Columns;
+      query->Rows = sql->Rows;
+      query->SetSession(owner.get());
+      ASSERT_TRUE(query->Open(Query, {}, true));
+      ASSERT_TRUE(query->PrepareExecute(u"update t set id = 1"));
+    }
+    owner->Open();
+    Log calls;
+    owner->Outside = &calls;
+    c.arrange(owner.get(), first.get());
+    TFakeSession* freed = owner.release();
+    try {
+      freed->Free();
+      ADD_FAILURE() << "nothing raised";
+    } catch (const EOrvaneException& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_EQ(calls, (Log{"CloseDatabase", "FiniLibrary"}));
+    for (TFakeSQL* query : {first.get(), second.get()}) {
+      EXPECT_EQ(query->GetSessionObject(), nullptr);
+      EXPECT_FALSE(query->Opened());
+      EXPECT_FALSE(query->IsPreparedOpen());
+      EXPECT_FALSE(query->IsPreparedExecute());
+      query->SetAfterClose({});
+      query->SetAfterUnprepare({});
+    }
+  }
+}
+
 TEST_F(OrvBaseCursor, DestroyingTheCursorLeavesItsSession) {
   ASSERT_TRUE(sql->Open(Query, {}, true));
   sql.reset();

@@ -77,7 +77,9 @@ TEST_F(OrvBaseFieldValues, ValuesDescribeHostVariablesByKindAndLength) {
       {"national text", u"caf\u00e9", {otWideString, 8193}},
       {"national text of 6000 bytes", wide, {otWideString, 8193}},
       {"national text of 9000 bytes", wideLong, {otWideMemo, 9000}},
-      {"bytes", Variant::FromBytes(TBytes(32767)), {otBinary, 32767}},
+      // The binary buffer holds a 16-bit length and 32765 bytes.
+      {"bytes", Variant::FromBytes(TBytes(32765)), {otBinary, 32767}},
+      {"bytes beyond the binary buffer", Variant::FromBytes(TBytes(32766)), {otBlob, 32766}},
       {"more bytes", Variant::FromBytes(TBytes(32768)), {otBlob, 32768}},
       {"array of Variants", VarArrayOf({1}), {otUnknown, 0}},
   };

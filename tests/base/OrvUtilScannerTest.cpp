@@ -219,6 +219,12 @@ TEST_F(OrvUtilScanner, OrderByFromSQL) {
       {u"select * from t order by /* first */ x", u"x", u"ASC"},
       {u"select * from t where a = 1", u"", u""},
       {u"select * from t order x", u"", u""},
+      // One direction per field: items of empty text and directions without a field go.
+      {u"select * from t order by a, '' desc, c", u"a;c", u"ASC;ASC"},
+      {u"select * from t order by a desc, \"\", b\"\" desc", u"a", u"DESC"},
+      {u"select * from t order by t.\"\" desc, x", u"x", u"ASC"},
+      {u"select * from t order by desc a desc desc, b", u"a;b", u"DESC;ASC"},
+      {u"select * from t order by \"a;b\" desc, c;d, e desc", u"e", u"DESC"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(StringToUtf8(c.sql));

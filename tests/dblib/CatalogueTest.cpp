@@ -55,14 +55,7 @@ TEST_F(CatalogueTest, TheCatalogueQueriesOfTheSystem) {
                     " creator=user_id order by 1,2"),
             Rows{})
       << "no procedures yet";
-  int16_t parameters = C.Prepare(
-      "select parm_name, (if (parm_mode_in='Y' and parm_mode_out='N' and parm_type=0) then 1 else"
-      " (if (parm_mode_in='Y' and parm_mode_out='Y' and parm_type=0) then 2 else (if"
-      " (parm_mode_in='N' and parm_mode_out='Y' and parm_type=0) then 3 else (if (parm_mode_in='N'"
-      " and parm_mode_out='Y' and parm_type=4) then 4 else 0 endif) endif) endif) endif) as"
-      " parm_type, domain_id as data_type from sys.sysprocedure pr, sys.sysprocparm pp,"
-      " sys.sysuserperms up where pr.proc_id=pp.proc_id and creator=user_id and"
-      " proc_name=:proc_name and user_name='DBA' order by pp.proc_id, parm_id");
+  int16_t parameters = C.Prepare(kParameterQuery);
   ASSERT_NE(parameters, 0) << S.Error();
   HostArea described(FLib, 3);
   ASSERT_EQ(C.Describe(parameters, described.Get(), 1), 0);
@@ -101,6 +94,27 @@ TEST_F(CatalogueTest, OwnersQualifyTablesAndThreePartNamesColumns) {
   EXPECT_EQ(S.Exec("create table gone(g int)"), 0);
   FLib.Rollback(S.Ca());
   EXPECT_EQ(C.Query("select count(*) from sys.systable where table_name='gone'"), (Rows{{"0"}}));
+}
+
+TEST_F(CatalogueTest, DroppingAViewThatAnotherViewUsesKeepsTheCatalogueWhole) {
+  Run({"create view v1 as select id, name from parts", "create view v3 as select name from v1"});
+  EXPECT_EQ(S.Exec("drop view v1"), 0) << S.Error();
+  FLib.Commit(S.Ca());
+  const char* columns = "select column_name from sys.systable st, sys.syscolumn sc where"
+                        " st.table_id=sc.table_id and table_name=:table_name order by column_id";
+  EXPECT_EQ(WithTable(columns, "parts"), (Rows{{"id"}, {"name"}, {"price"}}));
+  EXPECT_EQ(WithTable(columns, "v3"), (Rows{{"name"}})) << "the dangling view keeps its columns";
+  EXPECT_EQ(C.Query("select table_name from sys.systable where table_name like 'v%'"),
+            (Rows{{"v3"}}));
+  EXPECT_EQ(S.Exec("select * from v3"), dblib::kTableNotFound) << "using it fails";
+  EXPECT_NE(S.Error().find("v1"), std::string::npos) << S.Error();
+  EXPECT_EQ(S.Exec("create table later(x int)"), 0) << "later definitions work: " << S.Error();
+  EXPECT_EQ(S.Exec("create table later(y int)"), dblib::kItemExists)
+      << "a failed definition takes back only itself";
+  FLib.Commit(S.Ca());
+  EXPECT_EQ(WithTable(columns, "later"), (Rows{{"x"}}));
+  EXPECT_EQ(WithTable(columns, "orders"), (Rows{{"no"}, {"line"}, {"part"}}));
+  EXPECT_EQ(S.Exec("drop view v3"), 0);
 }
 
 TEST_F(CatalogueTest, IfExpressionsNestAndServeEveryClause) {

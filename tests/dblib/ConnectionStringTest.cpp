@@ -37,6 +37,28 @@ TEST(ConnectionStringTest, MalformedStringsAreRefused) {
   EXPECT_EQ(start.Get("dbf"), "a.db");
 }
 
+TEST(ConnectionStringTest, TheMaskedTextShowsThePartsAsTheyWereRead) {
+  struct Case {
+    const char* text;
+    const char* masked;
+  };
+  const Case kCases[] = {
+      {"dbn;=x", "start=dbn =x"},
+      {"eng=a b ;uid= u;pwd=p;dbn=d}", "dbn=d};eng={a b };pwd=***;uid={ u}"},
+      {"dbf={x;y}}z};Start=orv -n \"my eng\" -su pw \"\"",
+       "dbf={x;y}}z};start=orv -n \"my eng\" -su *** \"\""},
+      {"-n e -su pw; dbn={{a}", "dbn={{a};start=-n e -su ***"},
+  };
+  for (const auto& c : kCases) {
+    auto parsed = ParseConnectionString(c.text, true);
+    EXPECT_EQ(parsed.Masked(), c.masked) << c.text;
+    auto again = ParseConnectionString(parsed.Masked(), true);
+    for (const char* key : {"eng", "dbn", "dbf", "uid"})
+      EXPECT_EQ(again.Get(key), parsed.Get(key)) << c.text << " " << key;
+    EXPECT_TRUE(again.StartText().empty()) << c.text;
+  }
+}
+
 TEST(ConnectionStringTest, StartLines) {
   auto line = ParseStartLine("orvengine -n engine -c 8M -su \"my pw\" /d/one.db -n first two.db");
   EXPECT_EQ(line.engineName, "engine");

@@ -294,7 +294,8 @@ TEST_F(CursorTest, CursorErrorsChangeNothing) {
   EXPECT_EQ(C.FetchArray("c", 2, 1, window.Get(), 1), 0) << "the errors did not move the cursor";
   EXPECT_EQ(Keys(window), std::vector<int>{1});
   for (const char* name : {"dbpp_resume", "dbpp_close"})
-    EXPECT_EQ(C.Call(name, "c"), name == std::string("dbpp_close") ? 0 : dblib::kNotSupported);
+    EXPECT_EQ(C.Call(name, "c"), name == std::string("dbpp_close") ? 0 : dblib::kNoResultSet)
+        << "a query has no further result set";
   EXPECT_EQ(C.Close("c"), dblib::kCursorNotOpen);
   EXPECT_EQ(S.Eval("(select v from r where k = 1)"), "r1") << "the update never ran";
   auto update3 = FLib.Get<void (*)(Tsqlca*, char*, Tsqlda*)>("dbpp_update");
@@ -302,12 +303,11 @@ TEST_F(CursorTest, CursorErrorsChangeNothing) {
   auto put5 = FLib.Get<void (*)(Tsqlca*, char*, Tsqlda*, Tsqlda*)>("dbpp_put_into");
   char name[] = "c";
   update3(S.Ca(), name, window.Get());
-  EXPECT_EQ(S.Code(), dblib::kNotSupported);
+  EXPECT_EQ(S.Code(), dblib::kCursorNotOpen);
   delete4(S.Ca(), name, nullptr, nullptr);
-  EXPECT_EQ(S.Code(), dblib::kNotSupported);
+  EXPECT_EQ(S.Code(), dblib::kCursorNotOpen);
   put5(S.Ca(), name, window.Get(), window.Get());
-  EXPECT_EQ(S.Code(), dblib::kNotSupported);
-  EXPECT_NE(S.Error().find("Not supported"), std::string::npos) << S.Error();
+  EXPECT_EQ(S.Code(), dblib::kCursorNotOpen);
 }
 
 } // namespace

@@ -2,6 +2,15 @@
 
 namespace dblibtest {
 
+const char* const kParameterQuery =
+    "select parm_name, (if (parm_mode_in='Y' and parm_mode_out='N' and parm_type=0) then 1 else"
+    " (if (parm_mode_in='Y' and parm_mode_out='Y' and parm_type=0) then 2 else (if"
+    " (parm_mode_in='N' and parm_mode_out='Y' and parm_type=0) then 3 else (if (parm_mode_in='N'"
+    " and parm_mode_out='Y' and parm_type=4) then 4 else 0 endif) endif) endif) endif) as"
+    " parm_type, domain_id as data_type from sys.sysprocedure pr, sys.sysprocparm pp,"
+    " sys.sysuserperms up where pr.proc_id=pp.proc_id and creator=user_id and"
+    " proc_name=:proc_name and user_name='DBA' order by pp.proc_id, parm_id";
+
 namespace {
 
 char kName[] = "ORV";
@@ -77,6 +86,20 @@ HostArea& HostArea::Null(int form, int16_t type) {
     var.sqldata = nullptr;
   else
     var.sqltype = 0;
+  return *this;
+}
+
+HostArea& HostArea::Skip(int count) {
+  FNext += count;
+  FArea->sqld = static_cast<int16_t>(FNext);
+  return *this;
+}
+
+HostArea& HostArea::Named(const std::string& name) {
+  dblib::Tsqlname& target = FArea->sqlvar[FNext - 1].sqlname;
+  target.length = static_cast<int16_t>(name.size());
+  std::memset(target.data, 0, sizeof target.data);
+  std::memcpy(target.data, name.data(), std::min(name.size(), sizeof target.data));
   return *this;
 }
 
@@ -211,6 +234,23 @@ int32_t Client::Call(const char* name, const std::string& cursor) {
 int32_t Client::Explain(const std::string& cursor, Tsqlda* area) {
   DBPP_CALL("dbpp_explain", char* COMMA unsigned COMMA Tsqlda*, const_cast<char*>(cursor.c_str()),
             0, area);
+  return Code();
+}
+
+int32_t Client::Update(const std::string& cursor, Tsqlda* area) {
+  DBPP_CALL("dbpp_update", char* COMMA Tsqlda*, const_cast<char*>(cursor.c_str()), area);
+  return Code();
+}
+
+int32_t Client::PutInto(const std::string& cursor, Tsqlda* input, Tsqlda* output) {
+  DBPP_CALL("dbpp_put_into", char* COMMA Tsqlda* COMMA Tsqlda*, const_cast<char*>(cursor.c_str()),
+            input, output);
+  return Code();
+}
+
+int32_t Client::Delete(const std::string& cursor) {
+  DBPP_CALL("dbpp_delete", char* COMMA void* COMMA void*, const_cast<char*>(cursor.c_str()),
+            nullptr, nullptr);
   return Code();
 }
 

@@ -12,6 +12,9 @@ namespace dblibtest {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// The query the stored-procedure dataset describes the parameters of a DBA's procedure with.
+extern const char* const kParameterQuery;
+
 class HostArea {
 public:
   HostArea(const Library& library, unsigned count);
@@ -31,6 +34,10 @@ public:
   HostArea& VariableName(const std::string& name);
   // NULL in one of its three forms: 1 indicator -1, 2 nil data, 3 type 0.
   HostArea& Null(int form, int16_t type = 460);
+  // Leaves the next variables as allocated.
+  HostArea& Skip(int count = 1);
+  // Gives the last variable a name (what marks a changed column in a positioned update).
+  HostArea& Named(const std::string& name);
   HostArea& Raw(int16_t type, int16_t length, const void* data, size_t size);
 
   // An output variable of that type and length with a buffer of its own.
@@ -74,6 +81,9 @@ public:
   int32_t GetData(const std::string& cursor, unsigned column, int32_t offset, Tsqlda* area);
   int32_t Close(const std::string& cursor);
   int32_t Explain(const std::string& cursor, Tsqlda* area);
+  int32_t Update(const std::string& cursor, Tsqlda* area);
+  int32_t PutInto(const std::string& cursor, Tsqlda* input, Tsqlda* output);
+  int32_t Delete(const std::string& cursor);
   // An entry point that takes only the cursor name.
   int32_t Call(const char* name, const std::string& cursor);
 

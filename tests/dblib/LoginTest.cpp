@@ -2,6 +2,7 @@
 #include "Harness.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace dblibtest {
 namespace {
@@ -46,7 +47,7 @@ TEST_F(LoginTest, PasswordsAreStoredOnlyAsHashesAndTheCatalogueIsReserved) {
   for (const char* sql :
        {"update dbsys_user set is_dba = 1", "delete from dbsys_user", "drop table dbsys_user",
         "create table dbsys_mine(a int)", "insert into dbsys_option values(1, 'row_counts', 'ON')",
-        "pragma writable_schema = 1", "attach database 'x.db' as x"})
+        "pragma writable_schema = 1", "attach database 'x.db' as x", "pragma quick_check"})
     EXPECT_EQ(dba.Exec(sql), dblib::kPermissionDenied) << sql;
   EXPECT_EQ(dba.Eval("(select count(password_hash) from dbsys_user)"), "0")
       << "hashes do not reach user statements";
@@ -70,6 +71,22 @@ TEST_F(LoginTest, PasswordsAreStoredOnlyAsHashesAndTheCatalogueIsReserved) {
   EXPECT_EQ(users, 3);
   sqlite3_finalize(s);
   sqlite3_close(db);
+}
+
+TEST_F(LoginTest, DatabaseFilesAreTheirOwnersAlone) {
+  mode_t old = umask(0);
+  std::string file = CreateDatabase("private");
+  umask(old);
+  Session dba(FLib);
+  ASSERT_EQ(dba.Connect("eng=" + FEngine + ";dbf=" + file + ";uid=DBA;pwd=secret"), 0)
+      << dba.Error();
+  ASSERT_EQ(dba.Exec("create table t(a int)"), 0);
+  FLib.Commit(dba.Ca());
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    struct stat info {};
+    ASSERT_EQ(stat((file + suffix).c_str(), &info), 0) << suffix;
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the file" << suffix;
+  }
 }
 
 } // namespace

@@ -65,6 +65,35 @@ TEST_F(OptionsTest, OptionAreasAreChecked) {
   FLib.Free(area);
 }
 
+// A length that no text can have is refused and the option kept: read as empty text it would
+// reset the option to its default.
+TEST_F(OptionsTest, SetOptionRefusesImpossibleLengths) {
+  Session s(FLib);
+  ASSERT_EQ(s.Connect(ConnectString()), 0);
+  ASSERT_EQ(s.SetOption("isolation_level", "2"), 0);
+  char value[] = "3";
+  struct Case {
+    int16_t type;
+    int16_t length;
+  } cases[] = {{460, -25535}, {460, -1}, {460, 0}, {448, -1}, {452, -1}, {456, -32768}};
+  Tsqlda* area = FLib.Alloc(1);
+  area->sqld = 1;
+  area->sqlvar[0].sqldata = value;
+  for (const Case& c : cases) {
+    area->sqlvar[0].sqltype = c.type;
+    area->sqlvar[0].sqllen = c.length;
+    FLib.SetOption(s.Ca(), 1, "isolation_level", area);
+    EXPECT_EQ(s.Code(), dblib::kBadArgument) << c.type << " of length " << c.length;
+    EXPECT_EQ(s.Option("isolation_level"), "2");
+  }
+  area->sqlvar[0].sqltype = 448;
+  area->sqlvar[0].sqllen = 0;
+  FLib.SetOption(s.Ca(), 1, "isolation_level", area);
+  EXPECT_EQ(s.Code(), 0) << "an empty text resets";
+  EXPECT_EQ(s.Option("isolation_level"), "0");
+  FLib.Free(area);
+}
+
 TEST_F(OptionsTest, PropertiesCharsetTimeAndQuoting) {
   Session s(FLib);
   char text[30];

@@ -268,6 +268,73 @@ TEST_F(StatementTest, LongNamesComeThroughDescribeNames) {
   freeFilled(names);
 }
 
+TEST_F(StatementTest, DivisionByZeroIsAnError) {
+  Run({"insert into t(a, dbl, big) values(4, 0.0, 0)"});
+  for (const char* sql :
+       {"select 1/0", "select a / big from t", "select a % (a - a) from t",
+        "select dbl, a/dbl from t", "select 1.5 / -0.0", "select a from t where 10 / (a - 4) > 1",
+        "update t set a = 1/0", "select case when a > 0 then a / 0 end from t",
+        "select a / '0' from t"}) {
+    EXPECT_EQ(S.Exec(sql), dblib::kDivisionByZero) << sql;
+    EXPECT_EQ(S.State(), "22012") << sql;
+  }
+  EXPECT_EQ(C.Query("select a from t"), (Rows{{"4"}})) << "the update changed nothing";
+  EXPECT_EQ(C.Query("select 7 / 2, 7 % 3, 7.0 / 2, 1 / null, a / 2 * 3, a / 2 || '1', a / (a - 2)"
+                    " + 1 from t"),
+            (Rows{{"3", "1", "3.5", "NULL", "6", "0", "3"}}))
+      << "'||' binds before '/'";
+  for (const char* sql :
+       {"select a/2 as x from t order by a/2", "select count(*)/2 from t",
+        "select sum(a)/count(*) from t group by name having sum(a)/2 > 0",
+        "select a/(select max(a) from t), cast(a as double)/3, (a+1)/2 from t",
+        "select a / case when a > 0 then a else 1 end, a / -(a), a / nullif(a, 0) from t",
+        "select a/2 from t where a/2 >= 0 limit 10/2", "select a / max(a) over () from t",
+        "select 'x' || a / 2, t.a/t.big + 1, a/\"a\", a / 2.5e1, 6 / 3 / 2 from t where big > 0",
+        "select * from t where a in (select a/1 from t)",
+        "with q(x) as (select 4/2) select x/1 from q",
+        "select if a > 0 then a / 2 else 0 endif from t",
+        "insert into t(a, big) values (10/2, 7/7)", "update t set big = big/1 where a = 5",
+        "create index halves_of_a on t(a/2)", "drop index halves_of_a"})
+    EXPECT_EQ(S.Exec(sql), 0) << sql << ": " << S.Error();
+  EXPECT_EQ(DescribeOutputs("select a/2, a / (big + 1) as ratio from t")[0].name, "a/2");
+  Run({"create view halves as select a/2, a % 3 rest, dbl / 2.0 from t"});
+  std::vector<std::string> names;
+  for (const auto& column : DescribeOutputs("select * from halves"))
+    names.push_back(column.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a/2", "rest", "dbl / 2.0"}))
+      << "a view's columns are named as written";
+  EXPECT_EQ(DescribeOutputs("select a / 2 from t")[0].type & ~1, 496) << "typed as before";
+}
+
+TEST_F(StatementTest, ErrorsNameTheColumnInQuotes) {
+  Run({"create table k1(id integer primary key, v int)",
+       "create table k2(id int default autoincrement primary key, \"odd name\" varchar(2))"});
+  struct Case {
+    const char* sql;
+    int32_t code;
+    const char* detail;
+  };
+  const Case kCases[] = {
+      {"insert into k1 values('abc', 1)", dblib::kWrongType, "the column \"id\""},
+      {"insert into k1 values(1.5, 1)", dblib::kWrongType, "the column \"id\""},
+      {"insert into k1 values(1, 'abc')", dblib::kWrongType, "the column \"v\""},
+      {"insert into k2(id) values(x'00')", dblib::kWrongType, "the column \"id\""},
+      {"insert into k2(\"odd name\") values('abc')", dblib::kValueTooLong,
+       "the column \"odd name\""},
+      {"create table k3(x varchar(40000))", dblib::kBadArgument, "the column \"x\""},
+      {"create table k3(x varchar(4) default autoincrement)", dblib::kNotSupported,
+       "the column \"x\""},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(S.Exec(c.sql), c.code) << c.sql << ": " << S.Error();
+    EXPECT_NE(S.Error().find(c.detail), std::string::npos) << c.sql << ": " << S.Error();
+  }
+  Run({"insert into k1 values(1, 1)"});
+  EXPECT_EQ(S.Exec("update k1 set id = 'x'"), dblib::kWrongType);
+  EXPECT_EQ(S.Exec("select * from k1 limit 'x'"), dblib::kGeneralError)
+      << "a limit that is no number is no column's fault";
+}
+
 TEST_F(StatementTest, APrepareThatFailsChangesNothing) {
   struct Case {
     const char* sql;

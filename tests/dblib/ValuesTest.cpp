@@ -216,6 +216,156 @@ TEST_F(ValuesTest, CutValuesCarryTheirFullLengthInTheIndicator) {
       << "values are kept without the padding";
 }
 
+TEST_F(ValuesTest, FixedLengthTextIsBlankPaddedInBothKinds) {
+  Run({"create table fx(c char(4), n nchar(4))", "insert into fx values('ab', 'äb')"});
+  EXPECT_EQ(C.Query("select c, n from fx"), (Rows{{"ab  ", "äb  "}}))
+      << "nchar(4) pads to four characters";
+  HostArea out(FLib, 2);
+  ASSERT_EQ(FetchInto("select n, n from fx", out, {{628, 17}, {632, 17}}), 0) << S.Error();
+  EXPECT_EQ(out.TextAt(0), "äb  ");
+  EXPECT_EQ(std::string(static_cast<char*>(out.Var(1).sqldata), 17), "äb" + std::string(14, ' '))
+      << "the fixed form fills the rest with blanks too";
+  std::string cursor = C.OpenQuery("select n from fx");
+  ASSERT_EQ(C.Fetch(cursor, 1, 1), 0);
+  HostArea piece(FLib, 1);
+  piece.Bind(0, 460, 40);
+  piece.Get()->sqld = 1;
+  ASSERT_EQ(C.GetData(cursor, 1, 0, piece.Get()), 0) << S.Error();
+  EXPECT_EQ(piece.TextAt(0), "äb  ") << "also in pieces";
+  C.Close(cursor);
+}
+
+TEST_F(ValuesTest, UnsignedBigintHoldsItsWholeRange) {
+  Run({"create table u(k int primary key, v unsigned bigint)"});
+  const uint64_t kValues[] = {0u, 9223372036854775807u, 9223372036854775808u, 18446744073709551615u,
+                              10000000000000000000u};
+  int16_t insert = C.Prepare("insert into u values(?, ?)");
+  for (int k = 0; k < 5; ++k) {
+    HostArea in(FLib, 2);
+    in.Int(k).Raw(620, 8, &kValues[k], 8);
+    ASSERT_EQ(C.Execute(insert, in.Get(), nullptr), 0) << k << ": " << S.Error();
+  }
+  HostArea text(FLib, 2);
+  text.Int(5).Text("12345678901234567890");
+  ASSERT_EQ(C.Execute(insert, text.Get(), nullptr), 0) << "a text of the digits: " << S.Error();
+  EXPECT_EQ(C.Query("select v from u order by v"), (Rows{{"0"},
+                                                         {"9223372036854775807"},
+                                                         {"9223372036854775808"},
+                                                         {"10000000000000000000"},
+                                                         {"12345678901234567890"},
+                                                         {"18446744073709551615"}}))
+      << "in the order of their values";
+
+  HostArea out(FLib, 2);
+  ASSERT_EQ(FetchInto("select v, v from u where k = 3", out, {{620, 8}, {480, 8}}), 0) << S.Error();
+  EXPECT_EQ(out.ValueAt<uint64_t>(0), 18446744073709551615u);
+  EXPECT_EQ(out.ValueAt<double>(1), 18446744073709551615.0);
+  EXPECT_EQ(FetchInto("select v from u where k = 2", out, {{608, 8}}), dblib::kValueOutOfRange)
+      << "beyond a signed host variable, never wrapped";
+  HostArea key(FLib, 1);
+  key.Raw(620, 8, &kValues[2], 8);
+  EXPECT_EQ(C.Query("select k from u where v = ?", 2, key.Get()), (Rows{{"2"}}));
+  EXPECT_EQ(C.Query("select count(*) from u where v > 9223372036854775807"), (Rows{{"4"}}));
+  HostArea packed(FLib, 1);
+  ASSERT_EQ(FetchInto("select v from u where k = 3", packed, {{484, 20}}), 0) << S.Error();
+  EXPECT_EQ(std::string(static_cast<char*>(packed.Var(0).sqldata), 11),
+            "\x01\x84\x46\x74\x40\x73\x70\x95\x51\x61\x5c")
+      << "every digit in a packed decimal";
+
+  int16_t described = C.Prepare("select v from u");
+  HostArea area(FLib, 1);
+  ASSERT_EQ(C.Describe(described, area.Get(), 1), 0);
+  EXPECT_EQ(area.Var(0).sqltype & ~1, 620);
+  for (const char* value :
+       {"18446744073709551616", "-1", "1.5", "x'3030303030303030303030303030303030303035'"})
+    EXPECT_EQ(S.Exec(std::string("insert into u values(9, ") +
+                     (value[0] == 'x' ? value : "'" + std::string(value) + "'") + ")"),
+              dblib::kWrongType)
+        << value;
+}
+
+TEST_F(ValuesTest, DecimalsAreRoundedToTheirScaleAndHeldToTheirPrecision) {
+  Run({"create table m(k int primary key, a numeric(12,2), b decimal(5), c numeric(4,2))"});
+  ASSERT_EQ(S.Exec("insert into m values(1, 1.239, 2.5, 99.994)"), 0) << S.Error();
+  HostArea in(FLib, 4);
+  in.Int(2).Double(-7.006).Text("41.6").Double(0.126);
+  int16_t insert = C.Prepare("insert into m values(?, ?, ?, ?)");
+  ASSERT_EQ(C.Execute(insert, in.Get(), nullptr), 0) << S.Error();
+  EXPECT_EQ(S.Exec("insert into m select k + 10, a * 3.333, b, c from m"), 0) << S.Error();
+  EXPECT_EQ(S.Exec("update m set c = c / 3 where k = 11"), 0) << S.Error();
+  EXPECT_EQ(C.Query("select k, a, b, c from m order by k"), (Rows{{"1", "1.24", "3", "99.99"},
+                                                                  {"2", "-7.01", "42", "0.13"},
+                                                                  {"11", "4.13", "3", "33.33"},
+                                                                  {"12", "-23.36", "42", "0.13"}}));
+  EXPECT_EQ(C.Query("select count(*) from m where a = 1.24 and c = 99.99"), (Rows{{"1"}}))
+      << "the rounded values are what is stored";
+  HostArea inputs(FLib, 4);
+  ASSERT_EQ(C.Describe(insert, inputs.Get(), 2), 0);
+  EXPECT_EQ(inputs.Var(1).sqltype & ~1, 484) << "a host variable has its column's type";
+  EXPECT_EQ(inputs.Var(1).sqllen, 12 | 2 << 8);
+
+  // Defaults, upserts, row values and the writes of triggers keep the scale too; a value no
+  // write rounds is refused rather than kept.
+  Run({"create table n(k int primary key, v numeric(6,1) default 2.25, w numeric(6,1) default"
+       " (10 / 4.0))",
+       "create table log(v numeric(6,1))",
+       "create trigger logged after insert on n begin insert into log values(new.v * 1.01);"
+       " insert into log select new.w / 3; end",
+       "insert into n(k) values(1)",
+       "insert into n values(1, 7.77, 0) on conflict(k) do update set (v, w) = (excluded.v,"
+       " excluded.v * 2)"});
+  EXPECT_EQ(S.Exec("update n set w = case when k = 1 then w / 7 else w end"), 0) << S.Error();
+  EXPECT_EQ(C.Query("select k, v, w from n"), (Rows{{"1", "7.8", "2.2"}}));
+  EXPECT_EQ(C.Query("select v from log order by v"), (Rows{{"0.8"}, {"2.3"}}));
+  EXPECT_EQ(S.Exec("update n set (v, w) = (select 1.25, 1.35)"), dblib::kValueOutOfRange);
+  EXPECT_NE(S.Error().find("the scale of the column \"v\""), std::string::npos) << S.Error();
+
+  struct Case {
+    const char* values;
+    const char* column; // empty: accepted
+  };
+  const Case kCases[] = {
+      {"(20, 1e15, null, null)", "a"},
+      {"(20, 9999999999.99, null, null)", ""},
+      {"(21, -9999999999.996, null, null)", "a"},
+      {"(21, null, 99999.4, null)", ""},
+      {"(22, null, 99999.5, null)", "b"},
+      {"(22, null, null, -99.996)", "c"},
+      {"(22, null, null, 'many')", "c"},
+  };
+  for (const auto& c : kCases) {
+    std::string sql = std::string("insert into m values") + c.values;
+    int32_t code = S.Exec(sql);
+    if (*c.column == 0) {
+      EXPECT_EQ(code, 0) << sql << ": " << S.Error();
+      continue;
+    }
+    EXPECT_LT(code, 0) << sql;
+    EXPECT_NE(S.Error().find(std::string("the column \"") + c.column + "\""), std::string::npos)
+        << sql << ": " << S.Error();
+  }
+  EXPECT_EQ(S.Exec("update m set a = a * 1e12"), dblib::kValueOutOfRange);
+
+  int16_t described = C.Prepare("select a, b, c from m");
+  HostArea area(FLib, 3);
+  ASSERT_EQ(C.Describe(described, area.Get(), 1), 0);
+  EXPECT_EQ(area.Var(0).sqllen, 12 | 2 << 8);
+  EXPECT_EQ(area.Var(1).sqllen, 5 | 0 << 8);
+  EXPECT_EQ(area.Var(2).sqllen, 4 | 2 << 8);
+  EXPECT_EQ(C.Query("select column_name, width, scale from sys.syscolumn c, sys.systable t"
+                    " where c.table_id = t.table_id and table_name = 'm' and column_id > 1"
+                    " order by column_id"),
+            (Rows{{"a", "12", "2"}, {"b", "5", "0"}, {"c", "4", "2"}}));
+  for (const char* type : {"numeric(200,2)", "decimal(5,7)", "numeric(0)"})
+    EXPECT_EQ(S.Exec(std::string("create table bad(x ") + type + ")"), dblib::kBadArgument) << type;
+  Run({"alter table m add column d numeric(6,3)", "alter table m rename column a to amount",
+       "alter table m drop column b"});
+  EXPECT_EQ(S.Exec("update m set d = 2.00049, amount = 0.006 where k = 1"), 0) << S.Error();
+  EXPECT_EQ(C.Query("select amount, d from m where k = 1"), (Rows{{"0.01", "2.000"}}))
+      << "the columns keep their scale through changes of the table";
+  Run({"drop table m"});
+}
+
 TEST_F(ValuesTest, WritesKeepTheDeclaredTypesAndLengths) {
   Run({"create table w(k int primary key, vc varchar(3), bin binary(2), nv nvarchar(2),"
        " i int, ti tinyint, dt date, tm time, ts timestamp, b bit, d double, nn int not null"

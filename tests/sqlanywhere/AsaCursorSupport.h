@@ -29,6 +29,8 @@ class TTestSQL : public orv::TAsaSQL {
 
   using TAsaSQL::CallStatement;
   using TAsaSQL::dbpp_prepare_describe;
+  using TAsaSQL::dbpp_put_into;
+  using TAsaSQL::dbpp_update;
   using TAsaSQL::InternalAutoCommit;
   using TAsaSQL::InternalCreateBlobVariable;
   using TAsaSQL::InternalGetVariableExtType;

@@ -50,13 +50,7 @@ void AsaEngineTest::SetUp() {
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   FDir = pattern;
   FEngine = Utf8ToString(UniqueName("asa"));
-  FAdmin = NewSession();
-  FAdmin->SetServerType(stServer);
-  FAdmin->SetLoginEngineName(FEngine);
-  FAdmin->SetServerParams(Utf8ToString("-su " + FUtilityPassword));
-  FAdmin->SetClientParams(u"dbn=utility_db");
-  FAdmin->SetLoginUser(u"DBA");
-  FAdmin->SetLoginPassword(Utf8ToString(FUtilityPassword));
+  FAdmin = UtilitySession(u"dblib17.dll", FEngine);
   FAdmin->Open();
   FDbFile = CreateDatabase("main");
 }
@@ -65,6 +59,17 @@ void AsaEngineTest::TearDown() {
   FAdmin.reset();
   std::error_code ignored;
   std::filesystem::remove_all(FDir, ignored);
+}
+
+Owned<TTestSession> AsaEngineTest::UtilitySession(const char16_t* library, const String& engine) {
+  Owned<TTestSession> session = NewSession(library);
+  session->SetServerType(stServer);
+  session->SetLoginEngineName(engine);
+  session->SetServerParams(Utf8ToString("-su " + FUtilityPassword));
+  session->SetClientParams(u"dbn=utility_db");
+  session->SetLoginUser(u"DBA");
+  session->SetLoginPassword(Utf8ToString(FUtilityPassword));
+  return session;
 }
 
 Owned<TTestSession> AsaEngineTest::DatabaseSession(const char16_t* library, TAsaServerType type) {

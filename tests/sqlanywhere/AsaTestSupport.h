@@ -66,6 +66,9 @@ protected:
   void SetUp() override;
   void TearDown() override;
 
+  // A server-type session that starts the engine (or finds it running) with the utility
+  // password and logs in to its utility database (not connected yet).
+  vcl::Owned<TTestSession> UtilitySession(const char16_t* library, const vcl::String& engine);
   // A session that logs in to the main database as DBA (not connected yet).
   vcl::Owned<TTestSession> DatabaseSession(const char16_t* library = u"dblib17.dll",
                                            orv::TAsaServerType type = orv::stServer);

@@ -111,6 +111,24 @@ TEST_F(OrvAsaConnect, ServerUsesARunningEngineAndLeavesItRunning) {
   }
 }
 
+// The utility database is named by ClientParams alone: the session connects to it whether
+// it starts the engine or finds it running.
+TEST_F(OrvAsaConnect, ServerConnectsToTheUtilityDatabaseOfARunningOrAStartedEngine) {
+  for (const char16_t* file : {u"dblib17.dll", u"dblib6.dll", u"dbl50t.dll"})
+    for (const bool running : {true, false}) {
+      SCOPED_TRACE(Utf8(file) + (running ? " running" : " started"));
+      const String engine = running ? FEngine : Utf8ToString(UniqueName("utility"));
+      Owned<TTestSession> session = UtilitySession(file, engine);
+      session->Open();
+      ASSERT_TRUE(session->Connected()) << Utf8(session->LastError());
+      String value;
+      EXPECT_TRUE(session->GetConnectionInfo(ciDatabaseName, value));
+      EXPECT_EQ(value, u"utility_db");
+      EXPECT_TRUE(session->GetConnectionInfo(ciEngineName, value));
+      EXPECT_EQ(value, engine);
+    }
+}
+
 TEST_F(OrvAsaConnect, ClientReportsAnUnknownEngineAndARefusedLogin) {
   DatabaseSession()->Open(); // starts the main database
   Owned<TTestSession> session = DatabaseSession(u"dblib17.dll", stClient);
@@ -203,6 +221,55 @@ TEST_F(OrvAsaConnect, QuotedValuesCannotChangeOtherParts) {
                           [](const String& line) { return line.starts_with(u"Connecting with"); }));
   for (const String& line : debug)
     EXPECT_EQ(line.find(u"pw;dbn"), String::npos) << Utf8(line);
+}
+
+// U+0000 would end a connection string early and drop what follows (the user and password
+// after an engine name): such a setting is refused before anything is sent.
+TEST_F(OrvAsaConnect, SettingsWithANulCharacterAreRefused) {
+  const String nul(1, u'\0');
+  const String engine = Utf8ToString(UniqueName("nul"));
+  struct Case {
+    const char16_t* setting;
+    std::function<void(TTestSession*, const String&)> set;
+  } cases[] = {
+      {u"LoginEngineName", [](TTestSession* s, const String& v) { s->SetLoginEngineName(v); }},
+      {u"LoginDatabase", [](TTestSession* s, const String& v) { s->SetLoginDatabase(v); }},
+      {u"LoginUser", [](TTestSession* s, const String& v) { s->SetLoginUser(v); }},
+      {u"LoginPassword", [](TTestSession* s, const String& v) { s->SetLoginPassword(v); }},
+      {u"ClientParams", [](TTestSession* s, const String& v) { s->SetClientParams(v); }},
+      {u"ServerParams", [](TTestSession* s, const String& v) { s->SetServerParams(v); }},
+  };
+  const String expected = u"The setting %s holds a NUL character, which no connection string "
+                          u"can carry";
+  for (const TAsaServerType type : {stClient, stServer, stWorkgroup})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Utf8(c.setting) + " " + std::to_string(type));
+      Owned<TTestSession> session = DatabaseSession(u"dblib17.dll", type);
+      session->SetLoginEngineName(engine);
+      const String message = Format(expected, {String(c.setting)});
+      std::vector<String> debug;
+      session->SetOnDebugMessage([&](TObject*, const String& line) { debug.push_back(line); });
+      // The engine name of the case "srv" + U+0000 + "x": cut, it named the engine alone.
+      c.set(session.get(), Utf8ToString("srv") + nul + u"x");
+      try {
+        session->Open();
+        ADD_FAILURE() << "connected";
+      } catch (const EAsaException& e) {
+        EXPECT_EQ(e.Message(), message);
+        EXPECT_EQ(e.ErrorCode(), 0);
+      }
+      EXPECT_EQ(session->LastError(), message);
+      EXPECT_FALSE(session->Connected());
+      EXPECT_TRUE(debug.empty()) << "nothing reached the library";
+      try {
+        session->StartDatabase(nullptr);
+        ADD_FAILURE() << "started";
+      } catch (const EAsaException& e) {
+        EXPECT_EQ(e.Message(), message);
+      }
+    }
+  EXPECT_FALSE(EngineRuns(engine));
+  EXPECT_FALSE(EngineRuns(u"srv"));
 }
 
 // The slots on a pool's free list, which link through the word after their call.

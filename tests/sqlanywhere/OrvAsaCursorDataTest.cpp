@@ -66,7 +66,9 @@ std::vector<Column> Columns() {
       {"ui", "unsigned int", Int64(4000000000), otInt64, {}},
       {"us", "unsigned smallint", Integer(65000), otInteger, {}},
       {"bi", "bigint", Int64(-9000000000), otInt64, {}},
-      {"ub", "unsigned bigint", Int64(9000000000000000000), otInt64, {}},
+      {"ub", "unsigned bigint", Int64(9000000000000000000), otString,
+       String(u"9000000000000000000")},
+      {"uh", "unsigned bigint", String(u"18446744073709551615"), otString, {}},
       {"bn", "binary(16)", Bytes("ten bytes!"), otBinary, {}},
       {"lb", "long binary", Bytes(Pattern(40000)), otBlob, {}},
       {"bt", "bit", true, otBoolean, {}},
@@ -170,6 +172,38 @@ TEST_F(FieldData, LongValuesComeFromTheRowWhenTheyFitAndFromTheStreamWhenCut) {
     pieces.append(buffer, static_cast<size_t>(n / 2));
   }
   EXPECT_EQ(pieces, Repeat(wide, 50));
+}
+
+// A binary host value travels as a binary host variable while its bytes and their 16-bit
+// length fit the variable, else as a long value; either way it arrives whole.
+TEST_F(FieldData, BinaryHostValuesAroundTheBinaryLimitArriveWhole) {
+  Run({"create table bl(id int primary key, b long binary)"});
+  auto writer = NewCursor(FSession.get());
+  writer->SetWantExceptions(true);
+  const size_t sizes[] = {32764, 32765, 32766, 32767, 32768};
+  for (const size_t size : sizes) {
+    ASSERT_TRUE(
+        writer->Execute(u"insert into bl values (?, ?)", {Integer(size), Bytes(Pattern(size))}));
+    // The host variable itself holds the value whole.
+    EXPECT_TRUE(BytesOf(writer->GetOutVar(Integer(1))) == Pattern(size)) << size;
+  }
+  auto reader = NewCursor(FSession.get());
+  reader->SetWantExceptions(true);
+  ASSERT_TRUE(reader->OpenRead(u"select id, b from bl order by id", {}));
+  TOrvaneBlobStream* stream = reader->BlobManager()->BlobByName(u"b");
+  for (const size_t size : sizes) {
+    SCOPED_TRACE(size);
+    ASSERT_EQ(reader->GetFieldValue(u"id").AsInteger(), static_cast<Integer>(size));
+    const std::string row = BytesOf(reader->GetFieldValue(u"b"));
+    EXPECT_EQ(row.size(), size);
+    EXPECT_TRUE(row == Pattern(size));
+    ASSERT_EQ(stream->Size(), static_cast<Int64>(size));
+    std::string read(size, '\0');
+    stream->SetPosition(0);
+    EXPECT_EQ(stream->Read(read.data(), static_cast<Integer>(size)), static_cast<Integer>(size));
+    EXPECT_TRUE(read == Pattern(size));
+    reader->Next();
+  }
 }
 
 TEST_F(FieldData, WithoutBlobSizeLongValuesAlwaysComeThroughTheStream) {

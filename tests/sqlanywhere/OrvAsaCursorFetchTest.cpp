@@ -88,9 +88,12 @@ const char* Name(Step step) {
   return names[static_cast<int>(step)];
 }
 
-// Random walks over every window size and row count, read-only and updatable, through a
-// library whose engine stands on the last row of a short fetch and one whose engine (major
-// version 6) stands after it.
+// How a walk begins: opened and read (the first row current), or only opened (before it).
+enum class Start { OpenRead, OpenWrite, OpenReadOnly, OpenUpdatable };
+
+// Random walks over every window size and row count, read-only and updatable, from a first
+// fetch or straight from the open, through a library whose engine stands on the last row of a
+// short fetch and one whose engine (major version 6) stands after it.
 TEST_F(Fetching, EveryStepLandsWhereTheModelSays) {
   for (const char16_t* library : {u"dblib17.dll", u"dblib6.dll"}) {
     auto session = Connect(library);
@@ -99,15 +102,22 @@ TEST_F(Fetching, EveryStepLandsWhereTheModelSays) {
       for (int i = 1; i <= count; ++i)
         Run(session.get(), {"insert into w values (" + std::to_string(i) + ")"});
       for (const Integer window : {1, 3, 7, 25})
-        for (const bool readOnly : {true, false}) {
+        for (const Start start :
+             {Start::OpenRead, Start::OpenWrite, Start::OpenReadOnly, Start::OpenUpdatable}) {
           auto cursor = NewCursor(session.get());
           cursor->SetMaxFetchCount(window);
           const String sql = u"select n from w order by n";
-          EXPECT_EQ(readOnly ? cursor->OpenRead(sql, {}) : cursor->OpenWrite(sql, {}), count > 0);
+          const bool readOnly = start == Start::OpenRead || start == Start::OpenReadOnly;
+          const bool fetched = start == Start::OpenRead || start == Start::OpenWrite;
+          if (fetched)
+            EXPECT_EQ(readOnly ? cursor->OpenRead(sql, {}) : cursor->OpenWrite(sql, {}), count > 0);
+          else
+            EXPECT_TRUE(cursor->Open(sql, {}, readOnly));
           ASSERT_TRUE(cursor->Opened()) << Utf8(cursor->LastError());
           ASSERT_EQ(cursor->RowCount(), count);
-          Model model{count, count > 0 ? 0 : -1};
-          std::mt19937 random(static_cast<unsigned>(count * 131 + window * 7 + readOnly));
+          Model model{count, fetched && count > 0 ? 0 : -1};
+          std::mt19937 random(
+              static_cast<unsigned>(count * 131 + window * 7 + static_cast<int>(start)));
           std::vector<std::string> trail;
           for (int round = 0; round < 150; ++round) {
             const auto step = static_cast<Step>(random() % 8);
@@ -118,7 +128,8 @@ TEST_F(Fetching, EveryStepLandsWhereTheModelSays) {
             const bool result = Perform(cursor.get(), step, target);
             SCOPED_TRACE(Utf8(library) + " rows " + std::to_string(count) + " window " +
                          std::to_string(window) + (readOnly ? " read-only" : " updatable") +
-                         " at step " + std::to_string(round) + " after " + Trail(trail));
+                         (fetched ? "" : " unfetched") + " at step " + std::to_string(round) +
+                         " after " + Trail(trail));
             ASSERT_EQ(result, expected);
             // Without rows, before the first and after the last are one place.
             if (count == 0 && (cursor->RowPos() == -1 || cursor->RowPos() == 0))
@@ -153,6 +164,124 @@ TEST_F(Fetching, ASmallResultShrinksTheWindowAndNextStaysPastTheEnd) {
   EXPECT_EQ(cursor->RowPos(), 3);
   EXPECT_TRUE(cursor->Prev());
   EXPECT_EQ(cursor->GetFieldValue(0).AsInteger(), 3);
+}
+
+// Straight after the open the cursor stands before the first row, whatever the window.
+TEST_F(Fetching, ScrollingStraightAfterTheOpen) {
+  MakeNumbers(10);
+  const String sql = u"select n from t order by n";
+  auto cursor = NewCursor(FSession.get());
+  ASSERT_TRUE(cursor->Open(sql, {}, true));
+  ASSERT_TRUE(cursor->Last());
+  EXPECT_EQ(cursor->GetFieldValue(0).AsInteger(), 10);
+  EXPECT_EQ(cursor->RowPos(), 9);
+  EXPECT_FALSE(cursor->Bof());
+  EXPECT_FALSE(cursor->Eof());
+  ASSERT_TRUE(cursor->Prev());
+  EXPECT_EQ(cursor->GetFieldValue(0).AsInteger(), 9);
+
+  ASSERT_TRUE(cursor->Open(sql, {}, true));
+  EXPECT_FALSE(cursor->Prev());
+  EXPECT_TRUE(cursor->Bof());
+  EXPECT_EQ(cursor->RowPos(), -1);
+  ASSERT_TRUE(cursor->Next());
+  EXPECT_EQ(cursor->GetFieldValue(0).AsInteger(), 1);
+  EXPECT_EQ(cursor->RowPos(), 0);
+  ASSERT_TRUE(cursor->MoveTo(5));
+  ASSERT_TRUE(cursor->Curr());
+  EXPECT_EQ(cursor->GetFieldValue(0).AsInteger(), 6);
+  EXPECT_EQ(cursor->RowPos(), 5);
+
+  // Over an empty result the moves leave the cursor at both ends at once.
+  Run({"delete from t"});
+  ASSERT_TRUE(cursor->Open(sql, {}, true));
+  ASSERT_TRUE(cursor->MoveToLast());
+  EXPECT_FALSE(cursor->Next());
+  EXPECT_EQ(cursor->RowPos(), 0);
+  ASSERT_TRUE(cursor->Open(sql, {}, true));
+  ASSERT_TRUE(cursor->MoveToFirst());
+  EXPECT_FALSE(cursor->Prev());
+  EXPECT_EQ(cursor->RowPos(), -1);
+  EXPECT_TRUE(cursor->Bof());
+  EXPECT_TRUE(cursor->Eof());
+}
+
+// An engine of major version 6 stands after the last row of a short fetch, also when the
+// window then shrinks to one row.
+TEST_F(Fetching, CurrFindsTheRowAfterAShortFetchOnAVersion6Engine) {
+  auto session = Connect(u"dblib6.dll");
+  Run(session.get(), {"create table c(n int)", "insert into c values (1)"});
+  auto cursor = NewCursor(session.get());
+  cursor->SetMaxFetchCount(3);
+  ASSERT_TRUE(cursor->OpenRead(u"select n from c", {}));
+  ASSERT_EQ(cursor->FetchCount(), 1);
+  ASSERT_TRUE(cursor->Curr());
+  EXPECT_EQ(cursor->GetFieldValue(0).AsInteger(), 1);
+  EXPECT_EQ(cursor->RowPos(), 0);
+}
+
+// A value that no 32-bit integer holds fails the fetch that delivers its row (row 27).
+class FailingFetch : public Fetching {
+protected:
+  void SetUp() override {
+    Fetching::SetUp();
+    Run({"create table f(n int primary key, v bigint)"});
+    std::string values;
+    for (int i = 1; i <= 30; ++i)
+      values += (i > 1 ? "," : "") + ("(" + std::to_string(i) + "," +
+                                      (i == 27 ? "1099511627776" : std::to_string(i)) + ")");
+    Run({"insert into f values " + values});
+  }
+  // A cursor on the first window (rows 1 .. 25) that raises for database errors.
+  Owned<TTestSQL> OnTheFirstWindow() {
+    auto cursor = NewCursor(FSession.get());
+    cursor->SetWantExceptions(true);
+    EXPECT_TRUE(cursor->OpenRead(u"select cast(v as int) from f order by n", {}));
+    EXPECT_EQ(cursor->FetchedRows(), 25);
+    return cursor;
+  }
+};
+
+TEST_F(FailingFetch, LeavesAnEmptyWindow) {
+  using TStep = bool (TAsaSQL::*)();
+  struct Case {
+    const char* what;
+    std::function<void(TAsaSQL*)> before; // brings the cursor where the failing step starts
+    TStep failing;
+  };
+  const Case cases[] = {
+      {"Last", [](TAsaSQL*) {}, &TAsaSQL::Last},
+      {"Next at the window's end",
+       [](TAsaSQL* cursor) {
+         for (int i = 0; i < 24; ++i)
+           cursor->Next();
+       },
+       &TAsaSQL::Next},
+      {"Prev on a window of rows 29 and 30",
+       [](TAsaSQL* cursor) {
+         cursor->MoveTo(27);
+         cursor->Next();
+       },
+       &TAsaSQL::Prev},
+  };
+  for (const Case& c : cases)
+    for (const TStep after : {&TAsaSQL::Next, &TAsaSQL::Prev}) {
+      SCOPED_TRACE(std::string(c.what) + (after == &TAsaSQL::Next ? ", then Next" : ", then Prev"));
+      auto cursor = OnTheFirstWindow();
+      c.before(cursor.get());
+      EXPECT_THROW((cursor.get()->*c.failing)(), EAsaException);
+      EXPECT_EQ(cursor->FetchedRows(), 0);
+      EXPECT_EQ(cursor->FetchPos(), 0);
+      // The next step fetches; a row it reports is a row of the result.
+      bool moved = false;
+      try {
+        moved = (cursor.get()->*after)();
+      } catch (const EAsaException&) {
+      }
+      if (moved) {
+        EXPECT_FALSE(cursor->IsFieldNull(0));
+      }
+    }
 }
 
 TEST_F(Fetching, AnEmptyResultStandsBeforeTheFirstRow) {

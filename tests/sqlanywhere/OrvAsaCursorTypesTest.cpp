@@ -42,7 +42,8 @@ const DescribeCase DescribeCases[] = {
     // Unsigned int is read into 64 bits so that values above 2^31 - 1 keep their value.
     {612, 4, otInt64, 608, 8, 10},
     {608, 8, otInt64, 608, 8, 10},
-    {620, 8, otInt64, 608, 8, 10},
+    // Unsigned bigint is read as its digits, so that values above 2^63 - 1 keep their value.
+    {620, 8, otString, 460, 21, 20},
     {524, 16, otBinary, 524, 18, 16},
     // Long binary keeps its length prefix in the row.
     {528, 32767, otBlob, 524, LongLen, 0},

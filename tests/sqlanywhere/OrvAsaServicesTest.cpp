@@ -1,6 +1,8 @@
 // The session's services and the setters that talk to the server.
 #include "AsaTestSupport.h"
 
+#include "platform/rtl/Convert.h"
+
 #include <thread>
 
 using namespace vcl;
@@ -66,6 +68,34 @@ TEST_F(OrvAsaServices, OptionsAreSetAndRead) {
   EXPECT_TRUE(value.empty());
   FSession->SetWantExceptions(true);
   EXPECT_THROW(FSession->SetOption(u"no_such_option", u"1"), EAsaException);
+}
+
+// The area counts the value's bytes and terminator in 16 bits: a longer value is refused,
+// whatever WantExceptions says, and the option keeps its value.
+TEST_F(OrvAsaServices, OptionValuesBeyondTheAreasLengthAreRefused) {
+  ASSERT_TRUE(FSession->SetOption(u"blocking_timeout", u"1234"));
+  for (const size_t length : {size_t(32767), size_t(40000), size_t(65535)}) {
+    const String value(length, u'1');
+    try {
+      FSession->SetOption(u"blocking_timeout", value.c_str());
+      ADD_FAILURE() << length << " bytes accepted";
+    } catch (const EAsaException& e) {
+      EXPECT_EQ(e.ErrorCode(), 0);
+      EXPECT_EQ(e.Message(), u"The value for the option blocking_timeout is too long: " +
+                                 IntToStr(static_cast<Integer>(length)) + u" bytes, at most 32766");
+      EXPECT_EQ(FSession->LastError(), e.Message());
+    }
+    String current;
+    EXPECT_TRUE(FSession->GetOption(u"blocking_timeout", current));
+    EXPECT_EQ(current, u"1234") << length;
+  }
+  // The longest value the area can describe reaches the server, which judges it.
+  const String longest(32766, u'1');
+  EXPECT_FALSE(FSession->SetOption(u"blocking_timeout", longest.c_str()));
+  EXPECT_LT(FSession->LastErrorCode(), 0);
+  String current;
+  EXPECT_TRUE(FSession->GetOption(u"blocking_timeout", current));
+  EXPECT_EQ(current, u"1234");
 }
 
 TEST_F(OrvAsaServices, SettersSendTheirOptionsWhileConnected) {

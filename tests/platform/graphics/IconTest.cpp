@@ -130,6 +130,17 @@ TEST(Icon, RejectsWhatIsNoValidIcon) {
   badPng[15] = 'X';
   TBytes hugePng = PngImage();
   hugePng[17] = 0x10; // width 1048579
+  TBytes manyPixelsPng = PngImage();
+  for (size_t side : {16, 20}) { // 32768 by 32768
+    manyPixelsPng[side + 2] = 0x80;
+    manyPixelsPng[side + 3] = 0;
+  }
+  // Many entries whose image is the same bytes.
+  Bytes sharedBytes;
+  sharedBytes.U16(0).U16(1).U16(1000);
+  for (int i = 0; i < 1000; ++i)
+    sharedBytes.Raw(PngEntry).U32(uint32_t(PngImage().size())).U32(6 + 16 * 1000);
+  sharedBytes.Raw(PngImage());
   TBytes bitFields = BitmapImage();
   bitFields[16] = 3;
   const TBytes masks = Bytes().U32(0xFF0000).U32(0xFF00).U32(0xFF);
@@ -149,6 +160,8 @@ TEST(Icon, RejectsWhatIsNoValidIcon) {
       {"bitmap image with bit fields", IconFile({{BitmapEntry, bitFields}})},
       {"PNG without its header chunk", IconFile({{PngEntry, badPng}})},
       {"PNG of overlarge width", IconFile({{PngEntry, hugePng}})},
+      {"PNG of more pixels than the limit", IconFile({{PngEntry, manyPixelsPng}})},
+      {"images that share their bytes", sharedBytes},
       {"second image invalid", IconFile({{PngEntry, PngImage()}, {BitmapEntry, TBytes(8)}})},
   };
   for (const auto& [name, bytes] : cases) {

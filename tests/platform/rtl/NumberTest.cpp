@@ -123,6 +123,18 @@ TEST(Exceptions, KeptCopiesRaiseWithTheirOwnClass) {
   }
 }
 
+TEST(ExceptionClasses, TryFinallyRunsTheFinalPartOnEveryPath) {
+  int finals = 0;
+  TryFinally([] {}, [&] { ++finals; });
+  EXPECT_THROW(TryFinally([] { throw EConvertError(u"body"); }, [&] { ++finals; }), EConvertError);
+  EXPECT_EQ(finals, 2);
+  try {
+    TryFinally([] { throw EConvertError(u"body"); }, [] { throw EListError(u"final"); });
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"final") << "an exception of the final part replaces the body's";
+  }
+}
+
 TEST(MemoryBlocks, ZeroFilledGrowableAndNilForNothing) {
   EXPECT_EQ(AllocMem(0), nullptr);
   auto* p = static_cast<Byte*>(AllocMem(16));
