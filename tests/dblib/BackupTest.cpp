@@ -129,13 +129,23 @@ TEST_F(BackupTest, TheLogHoldsEveryCommittedTransactionAndBringsACopyUpToDate) {
   EXPECT_EQ(S.Exec("insert or fail into t values(30, 'kept'), (1, 'dup')"), dblib::kNotUnique);
   Run({"savepoint s1", "insert into t values(4, 'four')", "rollback to savepoint s1",
        "insert into t values(5, 'five')", "release savepoint s1",
-       "create table gone(z int primary key)", "insert into gone values(1)", "drop table gone"});
+       "create table gone(z int primary key)", "insert into gone values(1)", "drop table gone",
+       "create procedure addrow(in k int)\nbegin\n  insert into t values(k, 'proc');\nend",
+       "call addrow(40)"});
+  // A procedure's failing statement leaves what it did before.
+  EXPECT_EQ(S.Exec("create procedure twice(in k int)\nbegin\n  insert into t values(k, 'a');\n"
+                   "  insert into t values(k, 'b');\nend"),
+            0);
+  EXPECT_EQ(S.Exec("call twice(41)"), dblib::kNotUnique);
+  FLib.Commit(S.Ca());
   std::vector<std::string> live = Dump(FDbFile);
   dblib::RecoverDatabase(copy, {FLog});
   EXPECT_EQ(Dump(copy), live);
   EXPECT_NE(std::find(live.begin(), live.end(), "t: 5 five"), live.end());
   EXPECT_EQ(std::find(live.begin(), live.end(), "t: 4 four"), live.end());
   EXPECT_NE(std::find(live.begin(), live.end(), "t: 30 kept"), live.end());
+  EXPECT_NE(std::find(live.begin(), live.end(), "t: 40 proc"), live.end());
+  EXPECT_NE(std::find(live.begin(), live.end(), "t: 41 a"), live.end());
   EXPECT_EQ(std::find(live.begin(), live.end(), "t: 11 uno"), live.end());
   EXPECT_NE(std::find(live.begin(), live.end(), "plain: 1 b 7"), live.end());
   // Applying the same log again changes nothing.

@@ -118,4 +118,39 @@ TEST_F(CursorServices, ResumeNeedsAnOpenCursorAndEndsWithoutFurtherResults) {
   EXPECT_FALSE(fiveCursor->Resumable()) << "version 5 and below never resume";
 }
 
+TEST_F(CursorServices, ResumeMovesOnToEachResultSetOfAProcedure) {
+  Run({"create procedure report(in top int)\n"
+       "begin\n"
+       "  select 'numbers' as title, top as upto;\n"
+       "  select n, n * n as square from t where n <= top order by n;\n"
+       "  select name from u order by n;\n"
+       "end"});
+  Owned<TTestSQL> cursor = NewCursor(FSession.get());
+  cursor->SetWantExceptions(true);
+  ASSERT_TRUE(cursor->Open(u"call report(2)", {}, true));
+  EXPECT_TRUE(cursor->Resumable());
+  EXPECT_TRUE(cursor->StillInProc());
+  ASSERT_TRUE(cursor->Next());
+  EXPECT_EQ(cursor->GetFieldValue(u"title").AsString(), u"numbers");
+  EXPECT_EQ(cursor->GetFieldValue(u"upto").AsInteger(), 2);
+
+  ASSERT_TRUE(cursor->Resume());
+  EXPECT_TRUE(cursor->StillInProc());
+  EXPECT_EQ(cursor->RowCount(), 2);
+  EXPECT_EQ(cursor->FieldDefs()->Count(), 2) << "described anew";
+  EXPECT_EQ(cursor->GetFieldValue(u"square").AsInteger(), 1) << "its first row is fetched";
+  std::vector<int> rest = Rest(cursor.get());
+  EXPECT_EQ(rest, (std::vector<int>{2}));
+
+  ASSERT_TRUE(cursor->Resume());
+  EXPECT_EQ(cursor->GetFieldValue(u"name").AsString(), u"one");
+  EXPECT_TRUE(cursor->Next());
+  EXPECT_EQ(cursor->GetFieldValue(u"name").AsString(), u"two");
+
+  EXPECT_FALSE(cursor->Resume()) << "no further result set";
+  EXPECT_EQ(FSession->LastErrorCode(), 105);
+  EXPECT_FALSE(cursor->StillInProc());
+  EXPECT_EQ(cursor->RowCount(), 0);
+}
+
 } // namespace
