@@ -2,14 +2,19 @@
 
 #include "dblib/engine/Status.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace dblib {
 
 namespace {
 
+// The operation byte of a recorded change carries the indirect flag in its high bit.
+constexpr unsigned char kIndirect = 0x80;
 // The log's own state is no change of the database's.
 constexpr const char* kLogStateTable = "dbsys_log";
 constexpr uint32_t kIgnoredTable = UINT32_MAX;
@@ -67,43 +72,110 @@ size_t VarintAt(const char* p, uint64_t& value) {
   return 9;
 }
 
-// One field of a changeset record: type byte and value.
-void PutValue(std::string& out, sqlite3_value* value) {
-  switch (sqlite3_value_type(value)) {
+// SQLite's variable-length integer, written at p; the end of what was written.
+char* PutVarint(char* p, uint64_t value) {
+  if (value <= 0x7f) {
+    *p = static_cast<char>(value);
+    return p + 1;
+  }
+  std::string bytes;
+  PutVarint(bytes, value);
+  std::memcpy(p, bytes.data(), bytes.size());
+  return p + bytes.size();
+}
+
+size_t VarintLength(uint64_t value) {
+  size_t n = 1;
+  while (value > 0x7f && n < 9) {
+    value >>= 7;
+    ++n;
+  }
+  return n;
+}
+
+void PutBigEndian(char* p, uint64_t value) {
+  for (int i = 7; i >= 0; --i, value >>= 8)
+    p[i] = static_cast<char>(value & 0xff);
+}
+
+} // namespace
+
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
+    : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
+      FCapacity(std::exchange(other.FCapacity, 0)) {}
+
+ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
+  if (this != &other) {
+    std::free(FData);
+    FData = std::exchange(other.FData, nullptr);
+    FSize = std::exchange(other.FSize, 0);
+    FCapacity = std::exchange(other.FCapacity, 0);
+  }
+  return *this;
+}
+
+ByteBuffer::~ByteBuffer() {
+  std::free(FData);
+}
+
+char* ByteBuffer::Extend(size_t n) {
+  if (FSize + n > FCapacity) {
+    size_t capacity = std::max({FSize + n, 2 * FCapacity, size_t{1} << 16});
+    auto* data = static_cast<char*>(std::realloc(FData, capacity));
+    if (!data)
+      throw std::bad_alloc();
+    FData = data;
+    FCapacity = capacity;
+  }
+  char* at = FData + FSize;
+  FSize += n;
+  return at;
+}
+
+// A value as a field of a changeset record takes: type byte, then 8 bytes big-endian for a
+// number, a length and the bytes for a text or blob.
+size_t ChangeRecorder::ReadField(sqlite3_value* value, Field& field) {
+  field.type = sqlite3_value_type(value);
+  switch (field.type) {
   case SQLITE_INTEGER:
-    out.push_back(SQLITE_INTEGER);
-    PutBigEndian(out, static_cast<uint64_t>(sqlite3_value_int64(value)));
-    break;
+    field.bits = static_cast<uint64_t>(sqlite3_value_int64(value));
+    return 9;
   case SQLITE_FLOAT: {
-    out.push_back(SQLITE_FLOAT);
     double real = sqlite3_value_double(value);
-    uint64_t bits;
-    std::memcpy(&bits, &real, sizeof bits);
-    PutBigEndian(out, bits);
-    break;
+    std::memcpy(&field.bits, &real, sizeof real);
+    return 9;
   }
-  case SQLITE_TEXT: {
-    out.push_back(SQLITE_TEXT);
-    const unsigned char* text = sqlite3_value_text(value);
-    int n = sqlite3_value_bytes(value);
-    PutVarint(out, static_cast<uint64_t>(n));
-    out.append(reinterpret_cast<const char*>(text), static_cast<size_t>(n));
-    break;
-  }
-  case SQLITE_BLOB: {
-    out.push_back(SQLITE_BLOB);
-    int n = sqlite3_value_bytes(value);
-    const void* blob = sqlite3_value_blob(value);
-    PutVarint(out, static_cast<uint64_t>(n));
-    if (n > 0)
-      out.append(static_cast<const char*>(blob), static_cast<size_t>(n));
-    break;
-  }
+  case SQLITE_TEXT:
+  case SQLITE_BLOB:
+    // The text is asked for before its length, as SQLite wants it.
+    field.data = field.type == SQLITE_TEXT
+                     ? reinterpret_cast<const char*>(sqlite3_value_text(value))
+                     : static_cast<const char*>(sqlite3_value_blob(value));
+    field.size = static_cast<size_t>(sqlite3_value_bytes(value));
+    return 1 + VarintLength(field.size) + field.size;
   default:
-    out.push_back(SQLITE_NULL);
-    break;
+    field.type = SQLITE_NULL;
+    return 1;
   }
 }
+
+char* ChangeRecorder::PutFields(char* p, const std::vector<Field>& fields) {
+  for (const Field& field : fields) {
+    *p++ = static_cast<char>(field.type);
+    if (field.type == SQLITE_INTEGER || field.type == SQLITE_FLOAT) {
+      PutBigEndian(p, field.bits);
+      p += 8;
+    } else if (field.type == SQLITE_TEXT || field.type == SQLITE_BLOB) {
+      p = PutVarint(p, field.size);
+      if (field.size)
+        std::memcpy(p, field.data, field.size);
+      p += field.size;
+    }
+  }
+  return p;
+}
+
+namespace {
 
 // The length of the field at p.
 size_t FieldLength(const char* p) {
@@ -295,32 +367,38 @@ void ChangeRecorder::Record(int op, const char* table, sqlite3_int64 oldKey, sql
   if (segment.used.size() <= index)
     segment.used.resize(FTables.size());
   segment.used[index] = true;
-  int columns = sqlite3_preupdate_count(FDb);
-  std::string& out = segment.changes;
-  Put(out, index);
-  out.push_back(static_cast<char>(op));
-  out.push_back(sqlite3_preupdate_depth(FDb) > 0 ? 1 : 0);
-  Put(out, static_cast<uint16_t>(columns));
-  auto record = [&](int (*read)(sqlite3*, int, sqlite3_value**)) {
-    size_t at = out.size();
-    Put(out, uint32_t{0});
-    for (int i = 0; i < columns; ++i) {
+  auto columns = static_cast<size_t>(sqlite3_preupdate_count(FDb));
+  // The fields are read first, so that the change is written in one piece of known size.
+  auto read = [&](int (*from)(sqlite3*, int, sqlite3_value**), std::vector<Field>& fields) {
+    fields.resize(columns);
+    size_t bytes = 0;
+    for (size_t i = 0; i < columns; ++i) {
       sqlite3_value* value = nullptr;
-      if (read(FDb, i, &value) != SQLITE_OK || !value)
+      if (from(FDb, static_cast<int>(i), &value) != SQLITE_OK || !value)
         throw std::runtime_error("a changed row could not be read");
-      PutValue(out, value);
+      bytes += ReadField(value, fields[i]);
     }
-    auto length = static_cast<uint32_t>(out.size() - at - sizeof(uint32_t));
-    std::memcpy(&out[at], &length, sizeof length);
+    return bytes;
   };
-  if (op != SQLITE_INSERT)
-    Put(out, static_cast<int64_t>(oldKey));
-  if (op != SQLITE_DELETE)
-    Put(out, static_cast<int64_t>(newKey));
-  if (op != SQLITE_INSERT)
-    record(sqlite3_preupdate_old);
-  if (op != SQLITE_DELETE)
-    record(sqlite3_preupdate_new);
+  size_t oldBytes = op != SQLITE_INSERT ? read(sqlite3_preupdate_old, FOldFields) : 0;
+  size_t newBytes = op != SQLITE_DELETE ? read(sqlite3_preupdate_new, FNewFields) : 0;
+  constexpr size_t kMostHead = 5 + 1 + 3 + 4 * 10;
+  char* start = segment.changes.Extend(kMostHead + oldBytes + newBytes);
+  char* p = PutVarint(start, index);
+  *p++ = static_cast<char>(op | (sqlite3_preupdate_depth(FDb) > 0 ? kIndirect : 0));
+  p = PutVarint(p, columns);
+  if (op != SQLITE_INSERT) {
+    p = PutVarint(p, static_cast<uint64_t>(oldKey));
+    p = PutVarint(p, oldBytes);
+    p = PutFields(p, FOldFields);
+  }
+  if (op != SQLITE_DELETE) {
+    p = PutVarint(p, static_cast<uint64_t>(newKey));
+    p = PutVarint(p, newBytes);
+    p = PutFields(p, FNewFields);
+  }
+  segment.changes.Truncate(segment.changes.Size() - (kMostHead + oldBytes + newBytes) +
+                           static_cast<size_t>(p - start));
 }
 
 int ChangeRecorder::CommitHook(void* self) {
@@ -333,7 +411,7 @@ void ChangeRecorder::RollbackHook(void* self) {
 }
 
 ChangeRecorder::Mark ChangeRecorder::Position() const {
-  return {FSegments.size() - 1, FSegments.back().changes.size()};
+  return {FSegments.size() - 1, FSegments.back().changes.Size()};
 }
 
 void ChangeRecorder::RollbackTo(const Mark& mark) {
@@ -341,8 +419,7 @@ void ChangeRecorder::RollbackTo(const Mark& mark) {
     return;
   FSegments.resize(mark.segment + 1);
   Segment& segment = FSegments.back();
-  if (mark.offset < segment.changes.size())
-    segment.changes.resize(mark.offset);
+  segment.changes.Truncate(mark.offset);
   segment.after.clear();
   // The definitions undone with the changes leave the schema as it was at the mark: the keys
   // taken when the segment closed still hold.
@@ -351,7 +428,7 @@ void ChangeRecorder::RollbackTo(const Mark& mark) {
 
 bool ChangeRecorder::Empty() const {
   for (const Segment& segment : FSegments)
-    if (!segment.changes.empty() || !segment.after.empty())
+    if (segment.changes.Size() > 0 || !segment.after.empty())
       return false;
   return true;
 }
@@ -427,7 +504,8 @@ void ChangeRecorder::TransactionEnded(bool committed) {
 }
 
 void ChangeRecorder::Clear() {
-  FSegments.assign(1, Segment{});
+  FSegments.clear();
+  FSegments.emplace_back();
   FSavepoints.clear();
   FFailure.clear();
   FPendingSequence = 0;
@@ -443,25 +521,30 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
   };
   for (const Segment& segment : FSegments) {
     ChangesetBuilder keyed, byRowid;
-    const char* p = segment.changes.data();
-    const char* end = p + segment.changes.size();
+    const char* p = segment.changes.Data();
+    const char* end = p + segment.changes.Size();
     while (p < end) {
-      auto index = Get<uint32_t>(p);
-      auto op = static_cast<unsigned char>(*p++);
-      char indirect = *p++;
-      auto columns = Get<uint16_t>(p);
-      int64_t oldKey = op != SQLITE_INSERT ? Get<int64_t>(p) : 0;
-      int64_t newKey = op != SQLITE_DELETE ? Get<int64_t>(p) : 0;
+      uint64_t index, columns, key, n;
+      p += VarintAt(p, index);
+      auto op = static_cast<unsigned char>(*p & ~kIndirect);
+      char indirect = (*p++ & kIndirect) ? 1 : 0;
+      p += VarintAt(p, columns);
+      int64_t oldKey = 0, newKey = 0;
       const char* oldRecord = nullptr;
+      const char* oldEnd = nullptr;
       const char* newRecord = nullptr;
       if (op != SQLITE_INSERT) {
-        auto n = Get<uint32_t>(p);
+        p += VarintAt(p, key);
+        oldKey = static_cast<int64_t>(key);
+        p += VarintAt(p, n);
         oldRecord = p;
         p += n;
+        oldEnd = p;
       }
-      const char* oldEnd = p;
       if (op != SQLITE_DELETE) {
-        auto n = Get<uint32_t>(p);
+        p += VarintAt(p, key);
+        newKey = static_cast<int64_t>(key);
+        p += VarintAt(p, n);
         newRecord = p;
         p += n;
       }
@@ -469,12 +552,12 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
       // A table dropped after its changes: its rows went with it.
       if (!shape.exists)
         continue;
-      if (shape.columns != columns)
+      if (static_cast<uint64_t>(shape.columns) != columns)
         throw SqlError(kGeneralError, "the transaction log cannot record the changes of " +
                                           FTables[index] + ": its definition changed under them");
       const std::string& name = FTables[index];
       if (!shape.byRowid) {
-        keyed.Header(index, name, columns, shape.keys);
+        keyed.Header(static_cast<uint32_t>(index), name, shape.columns, shape.keys);
         std::string& out = keyed.bytes;
         out.push_back(static_cast<char>(op));
         out.push_back(indirect);
@@ -484,13 +567,13 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
           out.append(oldRecord, static_cast<size_t>(oldEnd - oldRecord));
         } else {
           out.append(oldRecord, static_cast<size_t>(oldEnd - oldRecord));
-          PutChangedFields(out, oldRecord, newRecord, columns);
+          PutChangedFields(out, oldRecord, newRecord, shape.columns);
         }
         continue;
       }
       std::string keys(1, 1);
-      keys.append(static_cast<size_t>(columns), 0);
-      byRowid.Header(index, name, columns + 1, keys);
+      keys.append(static_cast<size_t>(shape.columns), 0);
+      byRowid.Header(static_cast<uint32_t>(index), name, shape.columns + 1, keys);
       std::string& out = byRowid.bytes;
       auto put = [&](int change, int64_t rowid, const char* record, const char* recordEnd) {
         out.push_back(static_cast<char>(change));
@@ -508,7 +591,7 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
       } else {
         put(SQLITE_UPDATE, oldKey, oldRecord, oldEnd);
         out.push_back(0);
-        PutChangedFields(out, oldRecord, newRecord, columns);
+        PutChangedFields(out, oldRecord, newRecord, shape.columns);
       }
     }
     flush(keyed, LogEntry::kChangeset);

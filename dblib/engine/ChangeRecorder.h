@@ -27,6 +27,29 @@
 
 namespace dblib {
 
+// Bytes that grow at their end without being copied each time (realloc may move them in place)
+// and without being cleared first.
+class ByteBuffer {
+public:
+  ByteBuffer() = default;
+  ByteBuffer(ByteBuffer&& other) noexcept;
+  ByteBuffer& operator=(ByteBuffer&& other) noexcept;
+  ~ByteBuffer();
+  // n more bytes at the end, to be written; SqlError-free, std::bad_alloc when memory runs out.
+  char* Extend(size_t n);
+  void Truncate(size_t size) {
+    if (size < FSize)
+      FSize = size;
+  }
+  const char* Data() const { return FData; }
+  size_t Size() const { return FSize; }
+
+private:
+  char* FData = nullptr;
+  size_t FSize = 0;
+  size_t FCapacity = 0;
+};
+
 class ChangeRecorder {
 public:
   ChangeRecorder(sqlite3* db, HandleGuard& guard, TransactionLog& log);
@@ -65,7 +88,7 @@ private:
     std::string keys; // per column its place in the primary key (0: none), as SQLite gives it
   };
   struct Segment {
-    std::string changes;            // the rows as recorded
+    ByteBuffer changes;             // the rows as recorded
     std::vector<TableShape> shapes; // by table index, once the segment is closed
     std::vector<bool> used;         // by table index
     std::vector<std::string> after; // definition statements that followed the segment
@@ -81,7 +104,15 @@ private:
   void SavepointRolledBack(int number);
   void TransactionEnded(bool committed);
   struct Module;
+  struct Field {
+    int type = SQLITE_NULL;
+    uint64_t bits = 0; // a number's
+    const char* data = nullptr;
+    size_t size = 0;
+  };
   void Record(int op, const char* table, sqlite3_int64 oldKey, sqlite3_int64 newKey);
+  static size_t ReadField(sqlite3_value* value, Field& field);
+  static char* PutFields(char* p, const std::vector<Field>& fields);
   uint32_t TableIndex(const char* table);
   void CloseSegment();
   std::vector<LogEntry> BuildEntries() const;
@@ -97,7 +128,7 @@ private:
   std::unordered_map<std::string, uint32_t> FTableIndex;
   const char* FLastTable = nullptr;
   uint32_t FLastIndex = 0;
-  std::string FScratch;
+  std::vector<Field> FOldFields, FNewFields;
   std::string FFailure; // why a change could not be recorded
   bool FCommitting = false;
   int64_t FPendingSequence = 0;
