@@ -529,25 +529,23 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
       auto op = static_cast<unsigned char>(*p & ~kIndirect);
       char indirect = (*p++ & kIndirect) ? 1 : 0;
       p += VarintAt(p, columns);
+      // A side of the change: its rowid and its record.
+      auto side = [&](int64_t& rowid, const char*& record) {
+        p += VarintAt(p, key);
+        rowid = static_cast<int64_t>(key);
+        p += VarintAt(p, n);
+        record = p;
+        p += n;
+        return p;
+      };
       int64_t oldKey = 0, newKey = 0;
       const char* oldRecord = nullptr;
       const char* oldEnd = nullptr;
       const char* newRecord = nullptr;
-      if (op != SQLITE_INSERT) {
-        p += VarintAt(p, key);
-        oldKey = static_cast<int64_t>(key);
-        p += VarintAt(p, n);
-        oldRecord = p;
-        p += n;
-        oldEnd = p;
-      }
-      if (op != SQLITE_DELETE) {
-        p += VarintAt(p, key);
-        newKey = static_cast<int64_t>(key);
-        p += VarintAt(p, n);
-        newRecord = p;
-        p += n;
-      }
+      if (op != SQLITE_INSERT)
+        oldEnd = side(oldKey, oldRecord);
+      if (op != SQLITE_DELETE)
+        side(newKey, newRecord);
       const TableShape& shape = segment.shapes[index];
       // A table dropped after its changes: its rows went with it.
       if (!shape.exists)
