@@ -117,6 +117,7 @@ TEST_F(BackupTest, TheLogHoldsEveryCommittedTransactionAndBringsACopyUpToDate) {
   Run({"create table plain(x int, y long varchar)", "insert into plain values(1, 'a')",
        "insert into plain values(1, 'a')", "update t set b = 'uno' where a = 1",
        "delete from t where a = 2", "alter table plain add z", "update plain set z = 7",
+       "alter table plain add w int", "update plain set w = 8 where rowid = 2",
        "create index tb on t(b)", "grant connect to clerk identified by 'pw'",
        "update plain set y = 'b' where rowid = 1"});
   // Neither a rolled-back transaction, nor a statement SQLite undid, nor a savepoint's undone
@@ -147,7 +148,8 @@ TEST_F(BackupTest, TheLogHoldsEveryCommittedTransactionAndBringsACopyUpToDate) {
   EXPECT_NE(std::find(live.begin(), live.end(), "t: 40 proc"), live.end());
   EXPECT_NE(std::find(live.begin(), live.end(), "t: 41 a"), live.end());
   EXPECT_EQ(std::find(live.begin(), live.end(), "t: 11 uno"), live.end());
-  EXPECT_NE(std::find(live.begin(), live.end(), "plain: 1 b 7"), live.end());
+  EXPECT_NE(std::find(live.begin(), live.end(), "plain: 1 b 7 NULL"), live.end());
+  EXPECT_NE(std::find(live.begin(), live.end(), "plain: 1 a 7 8"), live.end());
   // Applying the same log again changes nothing.
   dblib::RecoverDatabase(copy, {FLog});
   EXPECT_EQ(Dump(copy), live);
