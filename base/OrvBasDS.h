@@ -1,7 +1,9 @@
 #pragma once
-// The dataset's database error and its messages, and the parameters that hold a dataset's host
-// variables.
+// The dataset's database error and its messages, the parameters that hold a dataset's host
+// variables, and the dataset over a cursor.
 #include "base/OrvBase.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/rtl/Format.h"
 
@@ -236,5 +238,308 @@ protected:
   vcl::TComponent* FOwner;
   vcl::Owned<vcl::TTypedList<TOrvaneParam>> FItems;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Dataset
+
+class TOrvaneDataset;
+
+// The bookmark of a record, also the content of every bookmark the dataset hands out: the
+// 0-based row of the cursor (-1 for none: a new record, or a position before the first or after
+// the last row) and the framework's bookmark flag.
+struct TOrvaneBookmark {
+  vcl::Integer BookmarkData;
+  vcl::Byte BookmarkFlag;
+  vcl::Byte Unused[3];
+};
+static_assert(sizeof(TOrvaneBookmark) == 8);
+using POrvaneBookmark = TOrvaneBookmark*;
+
+class TOrvaneIndexDefs;
+
+// One ORDER BY field of a dataset's statement.
+class TOrvaneIndexDef : public vcl::TObject {
+  VCL_CLASS(TOrvaneIndexDef, vcl::TObject)
+
+  // With an owner the item appends itself to the owner's items.
+  static TOrvaneIndexDef* Create(TOrvaneIndexDefs* Owner, const vcl::String& Name,
+                                 bool Descending) {
+    return vcl::Construct(new TOrvaneIndexDef(Owner, Name, Descending));
+  }
+  // Leaves the owner's items.
+  void Destroy() override;
+
+  const vcl::String& Name() const { return FName; }
+  bool Descending() const { return FDescending; }
+
+protected:
+  TOrvaneIndexDef(TOrvaneIndexDefs* Owner, const vcl::String& Name, bool Descending);
+
+  TOrvaneIndexDefs* FOwner;
+  vcl::String FName;
+  bool FDescending;
+
+  friend class TOrvaneIndexDefs;
+};
+
+// The ORDER BY fields of one dataset, with the dataset's field of each; owns its items.
+class TOrvaneIndexDefs : public vcl::TObject {
+  VCL_CLASS(TOrvaneIndexDefs, vcl::TObject)
+
+  static TOrvaneIndexDefs* Create(TOrvaneDataset* DataSet) {
+    return vcl::Construct(new TOrvaneIndexDefs(DataSet));
+  }
+  void Destroy() override;
+
+  // An item, and with a dataset its field of that name (which must exist).
+  void Add(const vcl::String& Name, bool Descending);
+  // Forgets the fields and frees the items, last first.
+  void Clear();
+  vcl::Integer Count() const { return FItems->Count(); }
+  vcl::TTypedList<vcl::TField>* Fields() const { return FFields.get(); }
+  TOrvaneIndexDef* GetItem(vcl::Integer Index) const { return FItems->Items(Index); }
+
+protected:
+  explicit TOrvaneIndexDefs(TOrvaneDataset* DataSet);
+
+  TOrvaneDataset* FDataSet;
+  vcl::Owned<vcl::TTypedList<TOrvaneIndexDef>> FItems;
+  vcl::Owned<vcl::TTypedList<vcl::TField>> FFields;
+
+  friend class TOrvaneIndexDef;
+};
+
+// The link of a detail dataset to its master data source.
+class TOrvaneDataLink : public vcl::TDataLink {
+  VCL_CLASS(TOrvaneDataLink, vcl::TDataLink)
+
+  static TOrvaneDataLink* Create(TOrvaneDataset* ADataset) {
+    return vcl::Construct(new TOrvaneDataLink(ADataset));
+  }
+
+protected:
+  explicit TOrvaneDataLink(TOrvaneDataset* ADataset) : FDataset(ADataset) {}
+
+  TOrvaneDataset* FDataset;
+};
+
+// The framework dataset over one owned cursor. It calls no client library: the driver's class
+// makes the cursor (CreateOrvaneSQL) and converts one column between the cursor's row image and
+// the framework's field buffer (RecBufToField, FieldToRecBuf).
+//
+// A record buffer holds, in this order: the row image (the cursor's RecordSize bytes, each
+// column at its descriptor's offset, in the driver's format), the calculated fields (per field
+// a presence byte and its data), the blob cache (one owning pointer to a byte array per blob
+// field), the bookmark (8 bytes) and the null indicators (the cursor's NullsBufSize bytes, in
+// the driver's format).
+//
+// Activity flags hold the session while the dataset needs it: 0 the result set is open, 1 the
+// statement was prepared on request, 2 a statement runs, 3 a stored procedure runs, 4 a
+// provider transaction is open. The first flag set opens the session for the dataset; when
+// the last one is cleared the statement is unprepared and the session released.
+class TOrvaneDataset : public vcl::TDataSet {
+  VCL_CLASS(TOrvaneDataset, vcl::TDataSet)
+
+  static TOrvaneDataset* Create(vcl::TComponent* AOwner) {
+    return vcl::Construct(new TOrvaneDataset(AOwner));
+  }
+  // Makes the cursor through the driver's CreateOrvaneSQL.
+  void AfterConstruction() override;
+  // Closes and unprepares, then frees what the dataset owns; every step runs whatever an
+  // earlier one raised, and the first exception goes on at the end.
+  void Destroy() override;
+
+  // Sets activity flag 1, then prepares; a failed prepare clears the flag again.
+  void Prepare();
+  // Unprepares, then clears activity flag 1.
+  void UnPrepare();
+  // Moves a procedure that returns several result sets on to its next one and shows it;
+  // SOrvStoredProcCompleted when the procedure has none left.
+  void Resume();
+  // The parameter of that name; EOrvaneException ORV_ERR_PARAM_NOT_FOUND when there is none.
+  TOrvaneParam* ParamByName(const vcl::String& Value) const { return FParams->ParamByName(Value); }
+
+  bool GetCurrentRecord(vcl::TRecordBuffer Buffer) override;
+  bool GetFieldData(vcl::TField* Field, void* Buffer) override;
+  // Buffer nil writes NULL.
+  void SetFieldData(vcl::TField* Field, const void* Buffer) override;
+  vcl::Integer Translate(const char* Src, char* Dest, bool ToOem) override;
+  // 2 for two bookmarks while the cursor is closed.
+  vcl::Integer CompareBookmarks(const vcl::TBookmark& Bookmark1,
+                                const vcl::TBookmark& Bookmark2) override;
+  bool BookmarkValid(const vcl::TBookmark& Bookmark) override;
+  // False while an OnFilterRecord handler filters: RecordCount is then -1 and RecNo cannot be
+  // set.
+  bool IsSequenced() override;
+  void SetRecNo(vcl::Integer Value) override;
+  void SetFiltered(bool Value) override;
+  void SetOnFilterRecord(vcl::TFilterRecordEvent Value) override;
+
+  bool CacheBlobs() const { return FCacheBlobs; }
+  void SetCacheBlobs(bool Value) { FCacheBlobs = Value; }
+  bool IndexedLocate() const { return FIndexedLocate; }
+  void SetIndexedLocate(bool Value) { FIndexedLocate = Value; }
+  TOrvaneSQL* OrvaneSQL() const { return FOrvaneSQL; }
+  bool Prepared() const { return FPrepared; }
+  void SetPrepare(bool Value);
+  TOrvaneParams* Params() const { return FParams; }
+  vcl::Word ParamCount() const { return static_cast<vcl::Word>(FParams->Count()); }
+  vcl::Integer RowsAffected() const { return FOrvaneSQL->RowsProcessed(); }
+  // The cursor's session, nil when none is linked.
+  TOrvaneSession* GetSession() const;
+  TOrvaneSession* Session() const { return GetSession(); }
+  // Links the cursor to another session; SOrvDataSetPrepared while prepared or open.
+  void SetSession(TOrvaneSession* Value);
+  bool StillInProc() { return GetStillInProc(); }
+  const vcl::String& Text() const { return FText; }
+
+  const vcl::TUpdateRecordEvent& OnUpdateRecord() const { return FOnUpdateRecord; }
+  void SetOnUpdateRecord(vcl::TUpdateRecordEvent Value) { FOnUpdateRecord = std::move(Value); }
+
+protected:
+  explicit TOrvaneDataset(vcl::TComponent* AOwner);
+
+  // Raises EOrvaneDatasetError with the cursor's last error when Status is false and the
+  // error's code is negative.
+  void Check(bool Status);
+  // The SQL text; changing it reaches QueryChanged.
+  vcl::TStringList* SQL() const { return FSQL; }
+
+  // The dataset's own virtual operations, in slot order.
+  virtual TOrvaneSQL* CreateOrvaneSQL();
+  // One column between the row image (RecBuf points at the column's offset) and the
+  // framework's native field buffer.
+  virtual void RecBufToField(TOrvaneFieldDef* FieldDef, vcl::Byte* RecBuf, void* FieldBuf);
+  virtual void FieldToRecBuf(TOrvaneFieldDef* FieldDef, vcl::Byte* RecBuf, const void* FieldBuf);
+  virtual void CreateHandle();
+  virtual void PrepareSQL(const vcl::String& Text);
+  virtual void CreateCursor(bool IsQuery);
+  virtual void CreateParamDesc() {}
+  virtual void SetServerParams() {}
+  // The input values as one Variant array, Null when there are none.
+  virtual void GetParamValues(vcl::Variant& V);
+
+public:
+  // The framework's Close, then UnPrepare.
+  virtual void Disconnect();
+
+protected:
+  // Sets or clears an activity flag; the flag's previous state.
+  virtual bool SetDBFlag(vcl::Integer Flag, bool Value);
+  virtual void GetCursor(bool IsQuery);
+  virtual void CheckUnPrepared();
+  virtual void QueryUniqueFields(vcl::String& Value) { Value.clear(); }
+  virtual void SetDataSource(vcl::TDataSource* Value);
+  virtual void QueryChanged(vcl::TObject* Sender);
+
+  // Record buffers.
+  vcl::TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(vcl::TRecordBuffer& Buffer) override;
+  void InternalInitRecord(vcl::TRecordBuffer Buffer) override;
+  void InitRecord(vcl::TRecordBuffer Buffer) override;
+  void ClearCalcFields(vcl::TRecordBuffer Buffer) override;
+  vcl::TGetResult GetRecord(vcl::TRecordBuffer Buffer, vcl::TGetMode GetMode,
+                            bool DoCheck) override;
+  vcl::Word GetRecordSize() override;
+  void ClearBlobCache(vcl::TRecordBuffer Buffer);
+  // The old row in FOldRecBuf (row image and null indicators), or nil while the cursor is
+  // closed.
+  vcl::TRecordBuffer GetOldRecord();
+  // The record buffer the state selects; false when there is none.
+  bool GetActiveRecBuf(vcl::TRecordBuffer& Buffer);
+  // Whether OnFilterRecord accepts the record in Buffer; an exception of the handler goes to
+  // the application's exception handler.
+  bool RecordFilter(vcl::TRecordBuffer Buffer);
+  bool FindRecord(bool Restart, bool GoForward) override;
+
+  // The per-record blob cache: the entry of the field in Buffer. SetBlobData stores only into
+  // the active buffer.
+  const vcl::TBytes& GetBlobData(vcl::TField* Field, vcl::TRecordBuffer Buffer);
+  void SetBlobData(vcl::TField* Field, vcl::TRecordBuffer Buffer, const vcl::TBytes& Value);
+
+  // Bookmarks.
+  void GetBookmarkData(vcl::TRecordBuffer Buffer, void* Data) override;
+  void SetBookmarkData(vcl::TRecordBuffer Buffer, const void* Data) override;
+  vcl::TBookmarkFlag GetBookmarkFlag(vcl::TRecordBuffer Buffer) override;
+  void SetBookmarkFlag(vcl::TRecordBuffer Buffer, vcl::TBookmarkFlag Value) override;
+  void InternalGotoBookmark(const void* Bookmark) override;
+  void InternalSetToRecord(vcl::TRecordBuffer Buffer) override;
+  void InternalFirst() override;
+  void InternalLast() override;
+
+  // Statement lifecycle.
+  void OpenCursor(bool InfoQuery) override;
+  void CloseCursor() override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  void InternalInitFieldDefs() override;
+  void InternalHandleException() override;
+  bool IsCursorOpen() override;
+  bool GetCanModify() override;
+  vcl::TDataSource* GetDataSource() override;
+  vcl::Integer GetRecordCount() override;
+  vcl::Integer GetRecNo() override;
+  void SetPrepared(bool Value);
+  // Without trailing blanks and control characters, then without the semicolons that end it.
+  static vcl::String TrimSQL(const vcl::String& Text);
+  void FreeStatement();
+  virtual bool GetStillInProc();
+  // Bound to the cursor's AfterClose and AfterUnprepare: a cursor closed or unprepared from
+  // outside closes or unprepares the dataset.
+  void FDoAfterClose(vcl::TObject* Sender);
+  void FDoAfterUnPrepare(vcl::TObject* Sender);
+
+  TOrvaneSQL* FOrvaneSQL = nullptr;
+  vcl::TStringList* FSQL = nullptr;
+  vcl::String FText;
+  bool FParamCheck = true;
+  bool FPrepared = false;
+  vcl::TRecordBuffer FFilterBuffer = nullptr;
+  vcl::TRecordBuffer FOldRecBuf = nullptr;
+  vcl::Integer FRecBufSize = 0;
+  bool FReadOnly = true;
+  vcl::Integer FBlobCacheOfs = 0;
+  vcl::Integer FBookmarkOfs = 0;
+  vcl::Integer FNullsBufferOfs = 0;
+  TOrvaneParams* FParams = nullptr;
+  TOrvaneDataLink* FDataLink = nullptr;
+  vcl::Set<vcl::Integer, 8> FDBFlags;
+  bool FIsLast = false;
+  bool FQueryMode = false;
+  bool FResumeMode = false;
+  bool FIsResumed = false;
+  bool FRowChangedMode = false;
+  bool FSyncInserts = false;
+  vcl::TTypedList<vcl::TField>* FKeyFields = nullptr;
+  TOrvaneIndexDefs* FIndexFields = nullptr;
+  vcl::TRecordBuffer FIndexBuffer = nullptr;
+  bool FIndexedLocate = true;
+  bool FCacheBlobs = true;
+  vcl::TParams* FPSParams = nullptr;
+  vcl::TUpdateRecordEvent FOnUpdateRecord;
+
+private:
+  // The bytes of the row image (R) and of the null indicators (N), and the number of blob
+  // cache slots (B).
+  vcl::Integer RowSize() const { return FOrvaneSQL->RecordSize(); }
+  vcl::Integer NullsSize() const { return FOrvaneSQL->NullsBufSize(); }
+  vcl::Integer BlobSlotCount() const;
+  vcl::TBytes* BlobSlot(vcl::TRecordBuffer Buffer, vcl::Integer Index) const;
+  TOrvaneBookmark ReadBookmark(vcl::TRecordBuffer Buffer) const;
+  // The cursor's descriptor of a data field, nil when the cursor has no such column.
+  TOrvaneFieldDef* ColumnOf(vcl::TField* Field) const;
+  // The end of the close that Resume skips: the cursor is closed and flag 0 cleared.
+  void ReleaseCursor();
+
+  // Set while an information query reads the field definitions: a statement whose prepare
+  // described its columns is not opened for it.
+  bool FInfoQuery = false;
+
+  // The stream of a blob field reads and fills the record's blob cache.
+  friend class TOrvaneDatasetBlobStream;
+};
+
+// The class reference of TOrvaneDataset and its descendants.
+using TOrvaneDatasetClass = vcl::TComponentClass;
 
 } // namespace orv
