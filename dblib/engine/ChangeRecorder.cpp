@@ -194,13 +194,30 @@ size_t FieldLength(const char* p) {
   }
 }
 
+// The fields of a record that the changeset keeps (kept empty: all of them).
+void PutKeptFields(std::string& out, const char* record, const char* end,
+                   const std::vector<bool>& kept) {
+  if (kept.empty()) {
+    out.append(record, static_cast<size_t>(end - record));
+    return;
+  }
+  for (bool keep : kept) {
+    size_t length = FieldLength(record);
+    if (keep)
+      out.append(record, length);
+    record += length;
+  }
+}
+
 // The new record of an update: fields equal to the old ones are left undefined (0).
-void PutChangedFields(std::string& out, const char* oldRecord, const char* newRecord, int columns) {
+void PutChangedFields(std::string& out, const char* oldRecord, const char* newRecord, int columns,
+                      const std::vector<bool>& kept) {
   for (int i = 0; i < columns; ++i) {
     size_t oldLength = FieldLength(oldRecord), newLength = FieldLength(newRecord);
-    if (oldLength == newLength && std::memcmp(oldRecord, newRecord, oldLength) == 0)
+    bool keep = kept.empty() || kept[static_cast<size_t>(i)];
+    if (keep && oldLength == newLength && std::memcmp(oldRecord, newRecord, oldLength) == 0)
       out.push_back(0);
-    else
+    else if (keep)
       out.append(newRecord, newLength);
     oldRecord += oldLength;
     newRecord += newLength;
@@ -374,7 +391,15 @@ void ChangeRecorder::Record(int op, const char* table, sqlite3_int64 oldKey, sql
     size_t bytes = 0;
     for (size_t i = 0; i < columns; ++i) {
       sqlite3_value* value = nullptr;
-      if (from(FDb, static_cast<int>(i), &value) != SQLITE_OK || !value)
+      int rc = from(FDb, static_cast<int>(i), &value);
+      // A virtual generated column at the end is not stored: it stands as NULL, and the
+      // changeset leaves it out.
+      if (rc == SQLITE_RANGE) {
+        fields[i] = {};
+        bytes += 1;
+        continue;
+      }
+      if (rc != SQLITE_OK || !value)
         throw std::runtime_error("a changed row could not be read");
       bytes += ReadField(value, fields[i]);
     }
@@ -437,7 +462,10 @@ void ChangeRecorder::CloseSegment() {
   Segment& segment = FSegments.back();
   segment.shapes.resize(FTables.size());
   SystemMode system(FGuard);
-  SqliteStatement keys(FDb, "SELECT pk FROM pragma_table_info(?, 'main') ORDER BY cid");
+  // Generated columns are recorded but left out of the changesets: applying them computes them.
+  // SQLite's pre-update values come in the order the row is stored, virtual columns left out
+  // (asked for at the end, they are out of range).
+  SqliteStatement keys(FDb, "SELECT pk, hidden FROM pragma_table_xinfo(?, 'main') ORDER BY cid");
   for (size_t i = 0; i < segment.used.size(); ++i) {
     TableShape& shape = segment.shapes[i];
     if (!segment.used[i] || shape.resolved)
@@ -447,13 +475,27 @@ void ChangeRecorder::CloseSegment() {
     shape = {};
     shape.resolved = true;
     bool anyKey = false;
+    int virtuals = 0;
     while (keys.Step()) {
-      int64_t key = keys.Integer(0);
+      int64_t key = keys.Integer(0), hidden = keys.Integer(1);
+      ++shape.recorded;
+      if (hidden == 2) {
+        ++virtuals;
+        continue;
+      }
+      // The rowid stands in for the key column by its place in the table, not in the row.
+      shape.misaligned = shape.misaligned || (virtuals > 0 && key > 0);
+      shape.kept.push_back(hidden == 0);
+      if (hidden != 0)
+        continue;
       anyKey = anyKey || key > 0;
       shape.keys.push_back(static_cast<char>(key));
       ++shape.columns;
     }
-    shape.exists = shape.columns > 0;
+    shape.kept.resize(static_cast<size_t>(shape.recorded), false);
+    if (shape.columns == shape.recorded)
+      shape.kept.clear();
+    shape.exists = shape.recorded > 0;
     shape.byRowid = !anyKey;
   }
 }
@@ -550,9 +592,12 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
       // A table dropped after its changes: its rows went with it.
       if (!shape.exists)
         continue;
-      if (static_cast<uint64_t>(shape.columns) != columns)
+      if (static_cast<uint64_t>(shape.recorded) != columns)
         throw SqlError(kGeneralError, "the transaction log cannot record the changes of " +
                                           FTables[index] + ": its definition changed under them");
+      if (shape.misaligned)
+        throw SqlError(kNotSupported, "the transaction log of rows of " + FTables[index] +
+                                          ", a virtual generated column before a key column");
       const std::string& name = FTables[index];
       if (!shape.byRowid) {
         keyed.Header(static_cast<uint32_t>(index), name, shape.columns, shape.keys);
@@ -560,12 +605,12 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
         out.push_back(static_cast<char>(op));
         out.push_back(indirect);
         if (op == SQLITE_INSERT) {
-          out.append(newRecord, static_cast<size_t>(p - newRecord));
+          PutKeptFields(out, newRecord, p, shape.kept);
         } else if (op == SQLITE_DELETE) {
-          out.append(oldRecord, static_cast<size_t>(oldEnd - oldRecord));
+          PutKeptFields(out, oldRecord, oldEnd, shape.kept);
         } else {
-          out.append(oldRecord, static_cast<size_t>(oldEnd - oldRecord));
-          PutChangedFields(out, oldRecord, newRecord, shape.columns);
+          PutKeptFields(out, oldRecord, oldEnd, shape.kept);
+          PutChangedFields(out, oldRecord, newRecord, shape.recorded, shape.kept);
         }
         continue;
       }
@@ -577,7 +622,7 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
         out.push_back(static_cast<char>(change));
         out.push_back(indirect);
         PutRowid(out, rowid);
-        out.append(record, static_cast<size_t>(recordEnd - record));
+        PutKeptFields(out, record, recordEnd, shape.kept);
       };
       if (op == SQLITE_INSERT) {
         put(SQLITE_INSERT, newKey, newRecord, p);
@@ -589,7 +634,7 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
       } else {
         put(SQLITE_UPDATE, oldKey, oldRecord, oldEnd);
         out.push_back(0);
-        PutChangedFields(out, oldRecord, newRecord, shape.columns);
+        PutChangedFields(out, oldRecord, newRecord, shape.recorded, shape.kept);
       }
     }
     flush(keyed, LogEntry::kChangeset);

@@ -83,8 +83,13 @@ private:
   struct TableShape {
     bool resolved = false;
     bool exists = false;
-    bool byRowid = false; // no primary key: the rowid keys the rows
-    int columns = 0;
+    bool byRowid = false;   // no primary key: the rowid keys the rows
+    int columns = 0;        // of the changeset: the table's columns but the generated ones
+    int recorded = 0;       // of the recorded rows: every column
+    std::vector<bool> kept; // by recorded value whether the changeset has it; empty: all
+    // A virtual generated column before a key column: SQLite gives the rowid for a value that
+    // is not the key's.
+    bool misaligned = false;
     std::string keys; // per column its place in the primary key (0: none), as SQLite gives it
   };
   struct Segment {

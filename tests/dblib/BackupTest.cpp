@@ -131,6 +131,11 @@ TEST_F(BackupTest, TheLogHoldsEveryCommittedTransactionAndBringsACopyUpToDate) {
   Run({"savepoint s1", "insert into t values(4, 'four')", "rollback to savepoint s1",
        "insert into t values(5, 'five')", "release savepoint s1",
        "create table gone(z int primary key)", "insert into gone values(1)", "drop table gone",
+       "create table g(a int primary key, b int, s int generated always as (b + 1) stored,"
+       " v int generated always as (b * 2))",
+       "insert into g(a, b) values(1, 2), (2, 3)", "update g set b = 5 where a = 2",
+       "create table h(b int, v int generated always as (-b), c int)",
+       "insert into h(b, c) values(4, 9)", "update h set c = 8",
        "create procedure addrow(in k int)\nbegin\n  insert into t values(k, 'proc');\nend",
        "call addrow(40)"});
   // A procedure's failing statement leaves what it did before.
@@ -146,6 +151,8 @@ TEST_F(BackupTest, TheLogHoldsEveryCommittedTransactionAndBringsACopyUpToDate) {
   EXPECT_EQ(std::find(live.begin(), live.end(), "t: 4 four"), live.end());
   EXPECT_NE(std::find(live.begin(), live.end(), "t: 30 kept"), live.end());
   EXPECT_NE(std::find(live.begin(), live.end(), "t: 40 proc"), live.end());
+  EXPECT_NE(std::find(live.begin(), live.end(), "g: 2 5 6 10"), live.end());
+  EXPECT_NE(std::find(live.begin(), live.end(), "h: 4 -4 8"), live.end());
   EXPECT_NE(std::find(live.begin(), live.end(), "t: 41 a"), live.end());
   EXPECT_EQ(std::find(live.begin(), live.end(), "t: 11 uno"), live.end());
   EXPECT_NE(std::find(live.begin(), live.end(), "plain: 1 b 7 NULL"), live.end());
