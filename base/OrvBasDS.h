@@ -44,6 +44,8 @@ extern const vcl::TResStringRec SOrvNoParameterType;
 extern const vcl::TResStringRec SOrvStoredProcRefresh;
 extern const vcl::TResStringRec SOrvNoFieldAccess;
 extern const vcl::TResStringRec SOrvNoMissingOrderBy;
+extern const vcl::TResStringRec SOrvInvalidProcName;
+extern const vcl::TResStringRec SOrvInvalidProcParamName;
 
 // ---------------------------------------------------------------------------------------------
 // Parameters
@@ -320,6 +322,12 @@ class TOrvaneDataLink : public vcl::TDataLink {
 protected:
   explicit TOrvaneDataLink(TOrvaneDataset* ADataset) : FDataset(ADataset) {}
 
+  // While the detail is open: the master opened, closed or was replaced, or moved (a record
+  // change without a field) refreshes the detail's parameters; leaving edit mode is passed on.
+  void ActiveChanged() override;
+  void CheckBrowseMode() override;
+  void RecordChanged(vcl::TField* Field) override;
+
   TOrvaneDataset* FDataset;
 };
 
@@ -358,6 +366,14 @@ class TOrvaneDataset : public vcl::TDataSet {
   void Resume();
   // The parameter of that name; EOrvaneException ORV_ERR_PARAM_NOT_FOUND when there is none.
   TOrvaneParam* ParamByName(const vcl::String& Value) const { return FParams->ParamByName(Value); }
+  // Rebuilds Params from the SQL text; values, kinds, roles and aliases are lost.
+  void ResetParamsList();
+  // The writer of SQL: an equal text changes nothing; another disconnects, then takes the lines
+  // in one change.
+  virtual void SetQuery(vcl::TStrings* Value);
+  // The writer of Params: on an inactive dataset, each parameter takes the value of the one of
+  // exactly its name in Value; none is added, removed or renamed.
+  virtual void SetParamsList(TOrvaneParams* Value);
 
   bool GetCurrentRecord(vcl::TRecordBuffer Buffer) override;
   bool GetFieldData(vcl::TField* Field, void* Buffer) override;
@@ -396,6 +412,25 @@ class TOrvaneDataset : public vcl::TDataSet {
   const vcl::TUpdateRecordEvent& OnUpdateRecord() const { return FOnUpdateRecord; }
   void SetOnUpdateRecord(vcl::TUpdateRecordEvent Value) { FOnUpdateRecord = std::move(Value); }
 
+  // Provider interface. A provider transaction holds the session through activity flag 4.
+  vcl::String PSGetQuoteChar() override;
+  void PSEndTransaction(bool Commit) override;
+  // The parameters as the framework's list, which the dataset keeps.
+  vcl::TParams* PSGetParams() override;
+  std::unique_ptr<vcl::EUpdateError> PSGetUpdateException(const vcl::Exception& E,
+                                                          const vcl::EUpdateError* Prev) override;
+  bool PSInTransaction() override;
+  bool PSIsSQLBased() override;
+  bool PSIsSQLSupported() override;
+  // Runs the statement again and returns to the current record, unless a procedure is still
+  // returning result sets.
+  void PSReset() override;
+  // A list that is not empty replaces the parameters; the dataset is closed in any case.
+  void PSSetParams(vcl::TParams* Params) override;
+  void PSStartTransaction() override;
+  // Through OnUpdateRecord: true when the handler set uaApplied.
+  bool PSUpdateRecord(vcl::TUpdateKind UpdateKind, vcl::TDataSet* Delta) override;
+
 protected:
   explicit TOrvaneDataset(vcl::TComponent* AOwner);
 
@@ -403,7 +438,24 @@ protected:
   // error's code is negative.
   void Check(bool Status);
   // The SQL text; changing it reaches QueryChanged.
-  vcl::TStringList* SQL() const { return FSQL; }
+  vcl::TStrings* SQL() const { return FSQL; }
+  bool ParamCheck() const { return FParamCheck; }
+  void SetParamCheck(bool Value) { FParamCheck = Value; }
+  bool ReadOnly() const { return FReadOnly; }
+  // SOrvDataSetPrepared for another value while prepared or open.
+  void SetReadOnly(bool Value);
+  bool SyncInserts() const { return FSyncInserts; }
+  // Another value needs an inactive dataset.
+  void SetSyncInserts(bool Value);
+
+  // Appends one parameter per host-variable reference of SQL (a colon and a name outside
+  // quotes and comments, not a double colon) to List, named as written; a nil List only scans.
+  void CreateParams(TOrvaneParams* List, const char16_t* SQL);
+  // Gives each unbound parameter the value and kind of the master's field of its name; the
+  // parameter keeps its name and alias and stays unbound.
+  void SetParamsFromCursor();
+  // Re-opens an open detail on the master's current values, in place.
+  void RefreshParams();
 
   // The dataset's own virtual operations, in slot order.
   virtual TOrvaneSQL* CreateOrvaneSQL();
@@ -537,7 +589,110 @@ private:
 
   // The stream of a blob field reads and fills the record's blob cache.
   friend class TOrvaneDatasetBlobStream;
+  // The master link refreshes the detail.
+  friend class TOrvaneDataLink;
 };
+
+// The query dataset: its statement is the SQL text, opened as a result set or run by ExecSQL;
+// its parameters follow the text (ParamCheck) and may come from a master data source.
+class TOrvaneCustomDataset : public TOrvaneDataset {
+  VCL_CLASS(TOrvaneCustomDataset, TOrvaneDataset)
+
+  static TOrvaneCustomDataset* Create(vcl::TComponent* AOwner) {
+    return vcl::Construct(new TOrvaneCustomDataset(AOwner));
+  }
+
+  // Runs the SQL text as a statement without a result set on an inactive dataset; the session
+  // is held while it runs. RowsAffected then tells the rows it touched.
+  void ExecSQL();
+
+  using TOrvaneDataset::ParamCheck;
+  using TOrvaneDataset::ReadOnly;
+  using TOrvaneDataset::SetDataSource;
+  using TOrvaneDataset::SetParamCheck;
+  using TOrvaneDataset::SetReadOnly;
+  using TOrvaneDataset::SetSyncInserts;
+  using TOrvaneDataset::SQL;
+  using TOrvaneDataset::SyncInserts;
+
+  void PSExecute() override;
+  // The first table of the FROM clause, without its owner.
+  vcl::String PSGetTableName() override;
+  // A text that is not empty becomes the SQL text.
+  void PSSetCommandText(const vcl::String& CommandText) override;
+  // The ORDER BY fields as an index definition the caller frees; a descending field stands in
+  // Fields and DescFields. Nil without ORDER BY fields.
+  vcl::TIndexDef* PSGetDefaultOrder() override;
+
+protected:
+  explicit TOrvaneCustomDataset(vcl::TComponent* AOwner) : TOrvaneDataset(AOwner) {}
+};
+
+// The dataset of one stored procedure. Its statement is the procedure's call, built at every
+// prepare from the procedure name and the parameter list; an empty list is described first
+// from the server's catalogue. ExecProc runs the procedure, Open opens its result set, and
+// after either the output values are copied into the parameters.
+class TOrvaneCustomStoredProc : public TOrvaneDataset {
+  VCL_CLASS(TOrvaneCustomStoredProc, TOrvaneDataset)
+
+  static TOrvaneCustomStoredProc* Create(vcl::TComponent* AOwner) {
+    return vcl::Construct(new TOrvaneCustomStoredProc(AOwner));
+  }
+
+  // Runs the procedure without a result set on an inactive dataset, holding the session
+  // meanwhile (activity flag 3); the outputs are read back.
+  void ExecProc();
+  // The output, input-output and result parameters take the values of the cursor's output
+  // host variables of their call names (or else their names).
+  void GetResults();
+  // Value becomes a copy of the parameters, described from the catalogue first when the list
+  // is empty and the dataset unprepared.
+  void CopyParams(TOrvaneParams* Value);
+
+  // "[owner.]name". Another name (exact comparison) on an inactive dataset unprepares it and
+  // clears the parameters and the statement; it is kept without its surrounding blanks.
+  const vcl::String& StoredProcName() const { return FProcName; }
+  void SetProcName(const vcl::String& Value);
+
+  // The list becomes a copy of Value (names, aliases, kinds, roles, values) on an inactive
+  // dataset; a prepared one is prepared again on the new list.
+  void SetParamsList(TOrvaneParams* Value) override;
+  // A text that is not empty becomes the procedure name.
+  void PSSetCommandText(const vcl::String& CommandText) override;
+  void PSExecute() override;
+
+protected:
+  explicit TOrvaneCustomStoredProc(vcl::TComponent* AOwner) : TOrvaneDataset(AOwner) {}
+
+  // The name read from a form file is trimmed once the component is loaded.
+  void Loaded() override;
+
+  void PrepareSQL(const vcl::String& Text) override;
+  void CreateCursor(bool IsQuery) override;
+  void CreateParamDesc() override;
+  void SetServerParams() override;
+  void GetCursor(bool IsQuery) override;
+  void QueryChanged(vcl::TObject* Sender) override;
+
+  // The driver's operations. The query that describes the parameters of the procedure named
+  // by its one host variable (of Owner's when it is not empty): one row per parameter with the
+  // columns parm_name, parm_type (the role, 0 for none) and data_type (the server's domain
+  // number), in parameter order.
+  virtual vcl::String QuerySPParamList(const vcl::String& Owner);
+  // Adds the call statement to the statement list. ResultParam is ":" and the result's call
+  // name, or empty; Arguments the other parameters' references joined by commas, or empty.
+  virtual void BuildSPCallStatement(const vcl::String& ResultParam, const vcl::String& Arguments);
+
+  // FProcName split at its first full stop outside double quotes into the owner (trimmed,
+  // empty without a full stop) and the name, each as the catalogue holds it (a double-quoted
+  // name without its quotes).
+  void SplitProcName(vcl::String& Owner, vcl::String& Name) const;
+
+  vcl::String FProcName;
+};
+
+// The data kind of a server domain number; otUnknown for numbers without a kind.
+TOrvaneFieldTypes OrvDomainDataType(vcl::Integer Domain);
 
 // The class reference of TOrvaneDataset and its descendants.
 using TOrvaneDatasetClass = vcl::TComponentClass;

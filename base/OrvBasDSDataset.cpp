@@ -132,13 +132,6 @@ void TOrvaneDataset::FieldToRecBuf(TOrvaneFieldDef* /*FieldDef*/, Byte* /*RecBuf
   AbstractError();
 }
 
-// The lines joined by line breaks, without a break after the last one.
-void TOrvaneDataset::QueryChanged(TObject* /*Sender*/) {
-  FText = FSQL->Text();
-  if (!FText.empty() && FText.back() == u'\n')
-    FText.pop_back();
-}
-
 // Record buffers
 
 Integer TOrvaneDataset::BlobSlotCount() const {

@@ -180,6 +180,8 @@ void TOrvaneDataset::CreateCursor(bool IsQuery) {
   if (FSQL->Count() == 0)
     DatabaseError(SOrvEmptySQLStatement, this);
   SetPrepared(true);
+  if (FDataLink->DataSource())
+    SetParamsFromCursor();
   GetCursor(IsQuery);
 }
 

@@ -1,5 +1,6 @@
 #include "dblib/engine/Connection.h"
 
+#include "dblib/engine/Alerts.h"
 #include "dblib/engine/Backup.h"
 #include "dblib/engine/Catalogue.h"
 #include "dblib/engine/ChangeRecorder.h"
@@ -10,6 +11,7 @@
 #include "dblib/engine/Workspace.h"
 
 #include <thread>
+#include <utility>
 
 namespace dblib {
 
@@ -135,13 +137,16 @@ void Connection::End() {
 
 bool Connection::Cancel() {
   std::lock_guard lock(FRequestMutex);
-  if (FBusy)
+  if (FBusy) {
     FCancel = true;
+    Wake();
+  }
   return FBusy;
 }
 
 void Connection::Drop() {
   FDropped = true;
+  Wake();
   CloseIfDropped();
 }
 
@@ -159,6 +164,7 @@ void Connection::Close() {
   if (!FDb)
     return;
   FWorkspace->Clear();
+  FAtCommit.clear();
   // The rollback must not be interrupted by a cancel or drop that is pending.
   sqlite3_progress_handler(FDb, 0, nullptr, nullptr);
   sqlite3_busy_handler(FDb, nullptr, nullptr);
@@ -166,6 +172,7 @@ void Connection::Close() {
     SystemMode system(FGuard);
     sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  EndSubscriptions(*this);
   SetWriting(false);
   FRecorder.reset();
   sqlite3_close_v2(FDb);
@@ -198,6 +205,18 @@ void Connection::CheckInterrupt() {
   FireWaitIfDue();
   if (Interrupted())
     throw SqlError(kCancelled);
+}
+
+void Connection::SleepUntil(Clock::time_point until) {
+  std::unique_lock lock(FSleepMutex);
+  FSleep.wait_until(lock, until, [this] { return FWoken || Interrupted(); });
+  FWoken = false;
+}
+
+void Connection::Wake() {
+  std::lock_guard lock(FSleepMutex);
+  FWoken = true;
+  FSleep.notify_all();
 }
 
 int Connection::Progress(void* self) {
@@ -278,9 +297,12 @@ void Connection::Commit() {
       FDatabase->NoteTransactionEnded();
   }
   SetWriting(false);
+  for (auto& [key, action] : std::exchange(FAtCommit, {}))
+    action();
 }
 
 void Connection::Rollback() {
+  FAtCommit.clear();
   if (FDb && !sqlite3_get_autocommit(FDb)) {
     SystemMode system(FGuard);
     ExecSql(FDb, "ROLLBACK");
@@ -303,6 +325,10 @@ void Connection::WriteAtOnce(const std::function<void()>& body) {
     throw;
   }
   Commit();
+}
+
+void Connection::AtCommit(const std::string& key, std::function<void()> action) {
+  FAtCommit.insert_or_assign(key, std::move(action));
 }
 
 void Connection::SetOption(const std::string& name, const std::string& value, bool temporary,

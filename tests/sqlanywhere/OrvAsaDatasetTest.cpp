@@ -239,7 +239,7 @@ TEST_F(AsaDataset, ResumeShowsEachResultSetOfAProcedure) {
   FSession->SetKeepConnection(false);
   ds->SetReadOnly(false);
   ds->SetSQL("call report(:top)");
-  TOrvaneParam::Create(ds->Params(), u"top")->SetAsInteger(3);
+  ds->ParamByName(u"top")->SetAsInteger(3);
   ds->Open();
   EXPECT_TRUE(ds->StillInProc());
   EXPECT_EQ(ds->FieldByName(u"title")->AsString(), u"first");
@@ -283,16 +283,15 @@ TEST_F(AsaDataset, ParametersReachTheStatementInTheirOrder) {
   Run({"create table big(k bigint)",
        "insert into big values (9007199254740993), (9007199254740992)"});
   ds->SetSQL("select n from t where n > :low and n < :high order by n");
-  TOrvaneParam::Create(ds->Params(), u"low")->SetAsInteger(15);
-  TOrvaneParam::Create(ds->Params(), u"high")->SetValue(19);
+  ds->ParamByName(u"low")->SetAsInteger(15);
+  ds->ParamByName(u"high")->SetValue(19);
   ds->Open();
   EXPECT_EQ(Rest(u"n"), (std::vector<Integer>{16, 17, 18}));
   ds->Close();
 
   // A 64-bit key above 2^53 selects its own row.
-  ds->Params()->Clear();
   ds->SetSQL("select count(*) as c from big where k = :k");
-  TOrvaneParam* key = TOrvaneParam::Create(ds->Params(), u"k");
+  TOrvaneParam* key = ds->ParamByName(u"k");
   key->SetDataType(otInt64);
   key->SetValue(Variant(Int64(9007199254740993)));
   ds->Open();
