@@ -68,6 +68,28 @@ int32_t CopyDatabase(const std::string& database, const std::string& copy) {
   return size.Step() ? static_cast<int32_t>(size.Integer(0)) : 4096;
 }
 
+// Runs body holding the database's write lock, which the log is renamed under (engines of other
+// processes append to it under that lock): the connection's own when it holds it, else that of
+// a handle of its own that waits at most wait milliseconds. SqlError(kLogBusy) when another
+// connection keeps it longer.
+template <class Body>
+void WithWriteLock(Connection& connection, const std::string& path, int wait, Body body) {
+  if (sqlite3_txn_state(connection.Handle(), "main") == SQLITE_TXN_WRITE)
+    return body();
+  HandleCloser lock{OpenPlain(path, SQLITE_OPEN_READWRITE)};
+  sqlite3_busy_timeout(lock.db, wait);
+  int rc = sqlite3_exec(lock.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if ((rc & 0xff) == SQLITE_BUSY)
+    throw SqlError(kLogBusy);
+  if (rc != SQLITE_OK)
+    ThrowSqlite(lock.db, rc);
+  struct Release {
+    sqlite3* db;
+    ~Release() { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); }
+  } release{lock.db};
+  body();
+}
+
 } // namespace
 
 Backup::Backup(Connection& connection)
@@ -179,7 +201,8 @@ std::string Backup::ReadPage(int64_t page, Tsqlda* area, bool rename) {
   if (var.sqlind)
     *var.sqlind = 0;
   if (renames)
-    FRenamed = FDatabase->Log()->Rename(FLength);
+    WithWriteLock(FConnection, FDatabase->Path(), 100,
+                  [&] { FRenamed = FDatabase->Log()->Rename(FLength); });
   return rename && last ? FRenamed : std::string();
 }
 

@@ -138,11 +138,22 @@ std::string LogPathOf(const std::string& databasePath, const std::string& logFil
 void Database::Start() {
   HandleCloser handle{OpenFile(FPath, SQLITE_OPEN_READWRITE)};
   sqlite3_busy_timeout(handle.db, 5000);
-  EnsureCatalogue(handle.db);
-  LogState state = EnsureLogState(handle.db);
-  if (!state.enabled)
+  // Under the write lock: an engine of another process that runs the database may be
+  // appending to the log, which is cut back here.
+  ExecSql(handle.db, "BEGIN IMMEDIATE");
+  std::unique_ptr<TransactionLog> log;
+  try {
+    EnsureCatalogue(handle.db);
+    LogState state = EnsureLogState(handle.db);
+    if (state.enabled)
+      log = std::make_unique<TransactionLog>(LogPathOf(FPath, state.fileName), state.databaseId);
+    ExecSql(handle.db, "COMMIT");
+  } catch (...) {
+    sqlite3_exec(handle.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  if (!log)
     return;
-  auto log = std::make_unique<TransactionLog>(LogPathOf(FPath, state.fileName), state.databaseId);
   ApplyLogRecords(handle.db, log->TakeOpeningContents());
   FLog = std::move(log);
 }

@@ -349,7 +349,6 @@ void ApplyLogRecords(sqlite3* db, const LogContents& log) {
   LogState state = EnsureLogState(db);
   if (state.databaseId != log.databaseId)
     throw SqlError(kBadLogFile, "the log belongs to another database");
-  int64_t current = state.sequence;
   bool changed = false;
   int triggers = 1;
   auto restore = [&] {
@@ -360,21 +359,33 @@ void ApplyLogRecords(sqlite3* db, const LogContents& log) {
   };
   try {
     for (const LogRecord& record : log.records) {
-      if (record.sequence <= current)
+      if (record.sequence <= state.sequence)
         continue;
-      if (record.sequence != current + 1)
-        throw SqlError(kBadLogFile, "the log goes on from transaction " +
-                                        std::to_string(record.sequence - 1) +
-                                        ", the database holds " + std::to_string(current) +
-                                        ": the logs between them are missing");
       if (!changed) {
         changed = true;
         sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &triggers);
         sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
         ExecSql(db, "PRAGMA foreign_keys = OFF");
       }
+      // The sequence is read again under the write lock: an engine of another process may
+      // have committed the record meanwhile.
       ExecSql(db, "BEGIN IMMEDIATE");
       try {
+        int64_t current = 0;
+        {
+          SqliteStatement read(db, "SELECT sequence FROM dbsys_log");
+          current = read.Step() ? read.Integer(0) : 0;
+        }
+        if (record.sequence <= current) {
+          ExecSql(db, "ROLLBACK");
+          state.sequence = current;
+          continue;
+        }
+        if (record.sequence != current + 1)
+          throw SqlError(kBadLogFile, "the log goes on from transaction " +
+                                          std::to_string(record.sequence - 1) +
+                                          ", the database holds " + std::to_string(current) +
+                                          ": the logs between them are missing");
         for (const LogEntry& entry : record.entries)
           ApplyEntry(db, entry);
         SqliteStatement sequence(db, "UPDATE dbsys_log SET sequence = ?");
@@ -384,7 +395,7 @@ void ApplyLogRecords(sqlite3* db, const LogContents& log) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
       }
-      current = record.sequence;
+      state.sequence = record.sequence;
     }
   } catch (...) {
     restore();
@@ -426,7 +437,6 @@ TransactionLog::TransactionLog(std::string path, std::string databaseId)
   if (!present) {
     FFd = CreateFile(FPath, Header(FDatabaseId), false);
     SyncFolder(FPath);
-    FLength = kHeaderBytes;
     return;
   }
   FOpening = ReadLogFile(FPath);
@@ -435,9 +445,8 @@ TransactionLog::TransactionLog(std::string path, std::string databaseId)
   FFd = ::open(FPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (FFd < 0)
     ThrowSystem(FPath, errno);
-  FLength = FOpening.validEnd;
-  if (::fstat(FFd, &info) == 0 && static_cast<uint64_t>(info.st_size) > FLength) {
-    if (::ftruncate(FFd, static_cast<off_t>(FLength)) != 0 || ::fdatasync(FFd) != 0) {
+  if (::fstat(FFd, &info) == 0 && static_cast<uint64_t>(info.st_size) > FOpening.validEnd) {
+    if (::ftruncate(FFd, static_cast<off_t>(FOpening.validEnd)) != 0 || ::fdatasync(FFd) != 0) {
       int error = errno;
       ::close(FFd);
       ThrowSystem(FPath, error);
@@ -495,7 +504,8 @@ uint64_t TransactionLog::Append(int64_t sequence, const std::vector<LogEntry>& e
   add('T', end, sizeof end);
 
   std::lock_guard lock(FMutex);
-  uint64_t start = FLength, offset = FLength;
+  Follow();
+  uint64_t start = End(), offset = start;
   try {
     std::vector<iovec> pieces;
     for (size_t i = 0; i < chunks.size(); ++i) {
@@ -533,22 +543,52 @@ uint64_t TransactionLog::Append(int64_t sequence, const std::vector<LogEntry>& e
       ::fdatasync(FFd);
     throw;
   }
-  FLength = offset;
   return start;
 }
 
 void TransactionLog::Truncate(uint64_t offset) {
   std::lock_guard lock(FMutex);
-  if (offset >= FLength || offset < kHeaderBytes)
+  if (offset >= End() || offset < kHeaderBytes)
     return;
   if (::ftruncate(FFd, static_cast<off_t>(offset)) == 0)
     ::fdatasync(FFd);
-  FLength = offset;
+}
+
+uint64_t TransactionLog::End() const {
+  struct stat info {};
+  return ::fstat(FFd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+void TransactionLog::Follow() {
+  // Another process's backup may have renamed the file this descriptor holds.
+  struct stat open {
+  }, named{};
+  if (::fstat(FFd, &open) == 0 && ::stat(FPath.c_str(), &named) == 0 &&
+      open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+    return;
+  int fd = ::open(FPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0)
+    ThrowSystem(FPath, errno);
+  ::close(FFd);
+  FFd = fd;
 }
 
 uint64_t TransactionLog::Length() {
   std::lock_guard lock(FMutex);
-  return FLength;
+  Follow();
+  // An engine of another process may be appending: the end of the last whole record.
+  uint64_t end = End(), offset = kHeaderBytes, complete = kHeaderBytes;
+  char head[kChunkHead];
+  while (offset + kChunkHead <= end && ReadAll(FFd, head, kChunkHead, offset)) {
+    uint32_t length;
+    std::memcpy(&length, head + 1, 4);
+    offset += kChunkHead + length;
+    if (offset > end)
+      break;
+    if (head[0] == 'T')
+      complete = offset;
+  }
+  return complete;
 }
 
 int TransactionLog::OpenForReading() {
@@ -573,10 +613,12 @@ std::string TransactionLog::RenamedStem() const {
 
 std::string TransactionLog::Rename(uint64_t length) {
   std::lock_guard lock(FMutex);
-  length = std::max<uint64_t>(std::min(length, FLength), kHeaderBytes);
+  Follow();
+  uint64_t end = End();
+  length = std::max<uint64_t>(std::min(length, end), kHeaderBytes);
   // The records appended since the backup read the log begin the new one.
   std::string fresh = Header(FDatabaseId);
-  size_t tail = static_cast<size_t>(FLength - length);
+  size_t tail = static_cast<size_t>(end - length);
   fresh.resize(kHeaderBytes + tail);
   if (tail && !ReadAll(FFd, fresh.data() + kHeaderBytes, tail, length))
     throw SqlError(kGeneralError, FPath + ": the log cannot be read");
@@ -609,7 +651,6 @@ std::string TransactionLog::Rename(uint64_t length) {
     ::fdatasync(FFd);
   ::close(FFd);
   FFd = freshFd;
-  FLength = fresh.size();
   FRenamed.insert(name);
   if (::rename(freshPath.c_str(), FPath.c_str()) != 0)
     ThrowSystem(freshPath, errno);

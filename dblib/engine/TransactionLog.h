@@ -64,7 +64,9 @@ struct LogState {
 LogState EnsureLogState(sqlite3* db);
 void CreateLogState(sqlite3* db, bool enabled, const std::string& fileName);
 
-// The log file of a running database.
+// The log file of a running database. Engines of several processes may run one database: what
+// writes the log or reads its end does so holding the database's write lock (SQLite's), so that
+// they take turns; a file another process renamed is left for the new log at the next append.
 class TransactionLog {
 public:
   // Opens the log at path, creating it when missing, after a rename interrupted by a crash has
@@ -82,13 +84,13 @@ public:
   // before its first connection (a crash between a record's append and its commit leaves one).
   LogContents TakeOpeningContents();
 
-  // Appends a record and makes it durable; the offset where it begins.
+  // Appends a record at the file's end and makes it durable; the offset where it begins.
   uint64_t Append(int64_t sequence, const std::vector<LogEntry>& entries);
   // Cuts the log back to a record's start (its commit failed).
   void Truncate(uint64_t offset);
 
-  // The length now, at a record boundary, and a descriptor of the current file for reading it
-  // (the caller closes it; it keeps reading that file after a rename).
+  // The length now up to the end of its last whole record, and a descriptor of the current
+  // file for reading it (the caller closes it; it keeps reading that file after a rename).
   uint64_t Length();
   int OpenForReading();
   // Gives the current file a new unique name in its folder and starts an empty log; records
@@ -100,12 +102,14 @@ public:
 private:
   // The log's name without ".log", with the time: the start of a renamed log's name.
   std::string RenamedStem() const;
+  uint64_t End() const;
+  // Opens the file the path names again when the descriptor holds another one.
+  void Follow();
 
   std::string FPath;
   std::string FDatabaseId;
   std::mutex FMutex;
   int FFd = -1;
-  uint64_t FLength = 0;
   std::set<std::string> FRenamed;
   LogContents FOpening;
 };

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -323,6 +325,55 @@ TEST_F(BackupTest, OnlyOneBackupOfADatabaseRunsAndOnlyADbaRunsIt) {
   EXPECT_EQ(Backup(B, 3, 0, pages, page.Get()), dblib::kBadArgument);
   EXPECT_EQ(Backup(B, 3, 0, pages - 1, page.Get()), 0);
   EXPECT_EQ(Backup(B, 6, 0, 0, page.Get()), dblib::kBadArgument) << "only the log is renamed";
+}
+
+// Run in a child process: commits rows one transaction at a time through an engine of its own
+// on the parent's database file.
+TEST(BackupChild, DISABLED_Writes) {
+  const char* file = std::getenv("DBLIBTEST_FILE");
+  ASSERT_TRUE(file);
+  Library lib("dblib17.dll");
+  Session s(lib);
+  ASSERT_EQ(s.Connect(std::string("eng=child;dbf=") + file + ";uid=DBA;pwd=secret"), 0);
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_EQ(s.Exec("insert into t values(" + std::to_string(1000 + i) + ", 'child')"), 0)
+        << s.Error();
+    lib.Commit(s.Ca());
+    ASSERT_EQ(s.Code(), 0) << s.Error();
+  }
+}
+
+TEST_F(BackupTest, EnginesOfTwoProcessesKeepOneLogInTurn) {
+  std::string copy = (FDir / "copy.db").string();
+  CopyDatabase(FDbFile, copy);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("DBLIBTEST_FILE", FDbFile.c_str(), 1);
+    execl("/proc/self/exe", "test_dblib", "--gtest_filter=BackupChild.DISABLED_Writes",
+          "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string renamed;
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_EQ(S.Exec("insert into t values(" + std::to_string(100 + i) + ", 'parent')"), 0)
+        << S.Error();
+    FLib.Commit(S.Ca());
+    // The log is renamed while the other process goes on appending.
+    if (i == 75) {
+      ASSERT_EQ(Start(S), 0) << S.Error();
+      CopyFile(S, -2, (FDir / "half.log").string(), 6);
+      renamed = FRenamed;
+      Backup(S, 5);
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(C.Query("select count(*) from t"), (Rows{{"302"}}));
+  ASSERT_FALSE(renamed.empty());
+  dblib::RecoverDatabase(copy, {(FDir / renamed).string(), FLog});
+  EXPECT_EQ(Dump(copy), Dump(FDbFile));
 }
 
 } // namespace
