@@ -167,6 +167,33 @@ TEST_F(BackupTest, TheLogHoldsEveryCommittedTransactionAndBringsACopyUpToDate) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST_F(BackupTest, AlertsAreSignalsTheLogDoesNotRecord) {
+  std::string copy = (FDir / "copy.db").string();
+  CopyDatabase(FDbFile, copy);
+  Session B{FLib};
+  ASSERT_EQ(B.Connect(ConnectString()), 0) << B.Error();
+  ASSERT_EQ(B.Exec("call ov_alert_subscribe('news')"), 0) << B.Error();
+  auto size = fs::file_size(FLog);
+  Run({"call ov_alert_send('news', 'first', 1)"});
+  EXPECT_EQ(fs::file_size(FLog), size) << "a transaction of alerts alone writes no record";
+  // A send within a transaction of the database's own changes: the changes are logged.
+  Run({"insert into t values(3, 'three')", "call ov_alert_send('news', 'second', 2)",
+       "call ov_alert_clear('news')", "call ov_alert_send('news', 'third', 3)"});
+  std::vector<std::string> live = Dump(FDbFile);
+  ASSERT_TRUE(std::any_of(live.begin(), live.end(), [](const std::string& line) {
+    return line.rfind("dbsys_alert_message:", 0) == 0 && line.find("news third 3") != line.npos;
+  })) << "the message waits in the live database";
+  B.Disconnect();
+  dblib::RecoverDatabase(copy, {FLog});
+  std::vector<std::string> recovered = Dump(copy);
+  EXPECT_NE(std::find(recovered.begin(), recovered.end(), "t: 3 three"), recovered.end());
+  for (const std::string& line : recovered) {
+    EXPECT_EQ(line.rfind("dbsys_alert_message:", 0), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("dbsys_alert_subscriber:", 0), std::string::npos) << line;
+    EXPECT_EQ(line.find("alert_handle"), std::string::npos) << line;
+  }
+}
+
 TEST_F(BackupTest, AStartCutsAnInterruptedRecordAndAppliesTheTransactionsTheFileLacks) {
   std::string old = (FDir / "old.db").string();
   CopyDatabase(FDbFile, old);
