@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace dblibtest {
 namespace {
@@ -90,7 +92,11 @@ protected:
     PageArea(page);
     std::ofstream out(target, std::ios::binary);
     for (int p = 0; p < pages; ++p) {
-      ASSERT_EQ(Backup(s, op, file, p, page.Get()), 0) << s.Error();
+      // The rename waits for other processes' writes, as the driver does, a bounded time.
+      for (int tries = 0; Backup(s, op, file, p, page.Get()) == dblib::kLogBusy && tries < 100;
+           ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_EQ(s.Code(), 0) << s.Error();
       uint16_t length;
       std::memcpy(&length, page.Var(0).sqldata, 2);
       out.write(static_cast<char*>(page.Var(0).sqldata) + 2, length);
