@@ -5,6 +5,8 @@
 #include "dblib/engine/TransactionLog.h"
 #include "platform/os/Library.h"
 
+#include <ctime>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -177,6 +179,30 @@ TEST_F(OrvAsaBackup, AnAbortFromOnBackupEndsTheBackup) {
   FSession->SetOnBackup(nullptr);
   EXPECT_TRUE(FSession->Backup(Utf8ToString(folder.string()), btFull));
   EXPECT_EQ(Numbers(folder / "main.db"), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(OrvAsaBackup, TheLocalLogsRenameReplacesNoFile) {
+  // Files of every name the server may give the renamed log in the next seconds.
+  fs::path folder = Folder("taken");
+  std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 30; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char name[40];
+    std::strftime(name, sizeof name, "main.%Y%m%d%H%M%S.log", &local);
+    std::ofstream(folder / name) << "keep";
+  }
+  EXPECT_FALSE(FSession->Backup(Utf8ToString(folder.string()), btRenameLocalLog));
+  EXPECT_EQ(FSession->LastErrorCode(), 0);
+  EXPECT_EQ(FSession->LastError(), u"Unable to rename local transaction log.");
+  ASSERT_EQ(RenamedLogs(FDir).size(), 1u);
+  const std::string renamed = *RenamedLogs(FDir).begin();
+  std::ifstream kept(folder / renamed);
+  std::string text;
+  kept >> text;
+  EXPECT_EQ(text, "keep") << "the file of the new name is left alone";
+  EXPECT_TRUE(fs::exists(folder / "main.log")) << "the copy keeps its name";
+  EXPECT_EQ(fs::file_size(folder / "main.log"), fs::file_size(FDir / renamed));
 }
 
 TEST_F(OrvAsaBackup, TheLogsRenameWaitsForTheWorkOfAnotherConnection) {
