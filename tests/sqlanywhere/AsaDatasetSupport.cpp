@@ -1,7 +1,5 @@
 #include "AsaDatasetSupport.h"
 
-#include <cstdlib>
-
 using namespace vcl;
 using namespace orv;
 
