@@ -222,6 +222,24 @@ TEST_F(OrvAsaBackup, TheLogsRenameWaitsForTheWorkOfAnotherConnection) {
       << "the copy holds what was committed when the backup started";
 }
 
+TEST_F(OrvAsaBackup, ADatabaseWithoutALogCopiesItsFileAndHasNoLogToRename) {
+  const std::string file = (FDir / "quiet.db").string();
+  ASSERT_EQ(FAdmin->Exec("CREATE DATABASE '" + file +
+                         "' DBA USER 'DBA' DBA PASSWORD 'sql' TRANSACTION LOG OFF"),
+            0)
+      << Utf8(FAdmin->Status());
+  Owned<TTestSession> quiet = DatabaseSession();
+  quiet->SetLoginDatabase(Utf8ToString(file));
+  quiet->Open();
+  quiet->SetWantExceptions(true);
+  fs::path folder = Folder("quiet");
+  EXPECT_TRUE(quiet->Backup(Utf8ToString(folder.string()), btFullRestartLog));
+  EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"quiet.db"}));
+  // The log alone: nothing to copy, told as the warning of the missing file.
+  EXPECT_FALSE(quiet->Backup(Utf8ToString(folder.string()), btRenameLog));
+  EXPECT_EQ(quiet->LastErrorCode(), 100);
+}
+
 TEST_F(OrvAsaBackup, ABackupThatCannotStartReturnsFalse) {
   Run({"grant connect to clerk identified by 'pw'"});
   Owned<TTestSession> clerk = DatabaseSession();
