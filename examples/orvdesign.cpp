@@ -1,8 +1,10 @@
 // A design host, as the IDE is one: loads the two packages by file, lists the palette page
 // "Orvane", drops each of its components on a data module, shows the editors the packages
 // registered for them, runs the session's about entry and the login component's verb (the host
-// plays the user of the dialogs), and unloads the packages again. It links only the platform's
+// plays the user of the dialogs), saves the design as a text form file and reads it back, and
+// unloads the packages again. It links only the platform's
 // design-time interface: everything of the driver comes from the loaded packages.
+#include "platform/classes/Filer.h"
 #include "platform/designide/DesignIde.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Convert.h"
@@ -56,6 +58,26 @@ void PrintEditors(TComponent* component, TDesigner* designer) {
 
 // The host plays the user: it reads the about box and closes it, and logs in with what the
 // login dialog shows.
+// The component as a text form file, and a text form file read into a component.
+std::string FormText(TComponent* root) {
+  Owned<TMemoryStream> binary(TMemoryStream::Create());
+  binary->WriteComponent(root);
+  binary->SetPosition(0);
+  Owned<TMemoryStream> text(TMemoryStream::Create());
+  ObjectBinaryToText(binary.get(), text.get());
+  return std::string(static_cast<const char*>(text->Memory()), size_t(text->Size()));
+}
+
+void ReadFormText(const std::string& form, TComponent* root) {
+  Owned<TMemoryStream> text(TMemoryStream::Create());
+  text->WriteBuffer(form.data(), static_cast<Integer>(form.size()));
+  text->SetPosition(0);
+  Owned<TMemoryStream> binary(TMemoryStream::Create());
+  ObjectTextToBinary(text.get(), binary.get());
+  binary->SetPosition(0);
+  binary->ReadComponent(root);
+}
+
 TModalResult PlayUser(TCustomForm* form) {
   if (form->ClassName() == u"TOrvaneAboutBox") {
     std::cout << "    the about box shows \"" << Utf8(Caption(form, u"lblDBSupport")) << "\", \""
@@ -110,6 +132,19 @@ void Design() {
             << "; the designer was told of " << designer->ModifiedCount() - modified << " change\n";
   SetPropValue(session, u"Connected", Int64(0));
   Application()->SetModalHandler(nullptr);
+
+  // The design as the IDE saves it (without the login password), and opened again.
+  for (const char16_t* linked : {u"AsaSQL1", u"AsaDataset1", u"AsaStoredProc1"})
+    SetPropValue(designer->GetComponent(linked), u"Session", static_cast<TObject*>(session));
+  SetPropValue(designer->GetComponent(u"AsaStoredProc1"), u"StoredProcName",
+               String(u"DBA.sp_report"));
+  const std::string form = FormText(module.get());
+  std::cout << "\nThe data module as a text form file:\n" << form;
+  designer.reset();
+  module.reset(TDataModule::CreateNew(nullptr));
+  ReadFormText(form, module.get());
+  std::cout << "Read back into a new data module: " << module->ComponentCount() << " components, "
+            << (FormText(module.get()) == form ? "the same" : "another") << " form file\n";
 }
 
 } // namespace

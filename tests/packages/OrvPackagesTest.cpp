@@ -2,6 +2,7 @@
 // the editors they register, the verbs run through the application's modal handler, and
 // unloading, which runs the units' finalisation and unmaps the libraries, so that a second load
 // starts afresh.
+#include "platform/classes/Filer.h"
 #include "platform/designide/DesignIde.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Convert.h"
@@ -108,6 +109,26 @@ void ToUtilityDatabase(TComponent* session, const String& engine) {
 
 bool Connected(TComponent* session) {
   return std::get<Int64>(GetPropValue(session, u"Connected")) != 0;
+}
+
+// The component as a text form file.
+std::string FormText(TComponent* root) {
+  Owned<TMemoryStream> binary(TMemoryStream::Create());
+  binary->WriteComponent(root);
+  binary->SetPosition(0);
+  Owned<TMemoryStream> text(TMemoryStream::Create());
+  ObjectBinaryToText(binary.get(), text.get());
+  return std::string(static_cast<const char*>(text->Memory()), size_t(text->Size()));
+}
+
+void ReadFormText(const std::string& form, TComponent* root) {
+  Owned<TMemoryStream> text(TMemoryStream::Create());
+  text->WriteBuffer(form.data(), static_cast<Integer>(form.size()));
+  text->SetPosition(0);
+  Owned<TMemoryStream> binary(TMemoryStream::Create());
+  ObjectTextToBinary(text.get(), binary.get());
+  binary->SetPosition(0);
+  binary->ReadComponent(root);
 }
 
 class OrvPackages : public ::testing::Test {
@@ -247,6 +268,36 @@ TEST_F(OrvPackages, TheLoginVerbTellsTheDesignerOnlyOfASuccessfulLogin) {
   EXPECT_TRUE(Connected(session));
   EXPECT_EQ(designer->ModifiedCount(), modified + 1);
   SetPropValue(session, u"Connected", Int64(0));
+}
+
+TEST_F(OrvPackages, AFormFileOfThePalettesComponentsReadsBack) {
+  TDesigner* designer = Design();
+  FRoot->SetName(u"DataModule1");
+  for (const String& name : OrvanePage)
+    designer->CreateComponent(PaletteClass(name));
+  TComponent* session = designer->GetComponent(u"AsaSession1");
+  SetPropValue(session, u"LibraryFile", String(u"dblib17.dll"));
+  SetPropValue(session, u"LoginUser", String(u"DBA"));
+  SetPropValue(session, u"LoginPassword", String(u"secret"));
+  for (const char16_t* linked : {u"AsaSQL1", u"AsaDataset1", u"AsaStoredProc1", u"AsaLogin1"})
+    SetPropValue(designer->GetComponent(linked), u"Session", static_cast<TObject*>(session));
+  SetPropValue(designer->GetComponent(u"AsaStoredProc1"), u"StoredProcName",
+               String(u"DBA.sp_report"));
+  const std::string form = FormText(FRoot.get());
+  for (const String& name : OrvanePage)
+    EXPECT_NE(form.find(": " + StringToUtf8(name) + "\n"), std::string::npos) << StringToUtf8(name);
+  EXPECT_NE(form.find("StoredProcName = 'DBA.sp_report'"), std::string::npos) << form;
+  EXPECT_EQ(form.find("secret"), std::string::npos) << form;
+
+  // Read back in place of the module, as when the design is opened again.
+  FDesigner.reset();
+  FRoot.reset();
+  Owned<TComponent> copy(TDataModule::CreateNew(nullptr));
+  ReadFormText(form, copy.get());
+  EXPECT_EQ(copy->ComponentCount(), Integer(OrvanePage.size()));
+  EXPECT_EQ(FormText(copy.get()), form);
+  EXPECT_EQ(GetPropValue(copy->FindComponent(u"AsaLogin1"), u"Session"),
+            TPropValue(static_cast<TObject*>(copy->FindComponent(u"AsaSession1"))));
 }
 
 TEST(OrvPackagesLoad, UnloadingRunsTheFinalisationAndASecondLoadStartsAfresh) {
