@@ -2,8 +2,8 @@
 // "Orvane", drops each of its components on a data module, shows the editors the packages
 // registered for them, runs the session's about entry and the login component's verb (the host
 // plays the user of the dialogs), saves the design as a text form file and reads it back, and
-// unloads the packages again. It links only the platform's
-// design-time interface: everything of the driver comes from the loaded packages.
+// unloads the packages again. It links only the platform's design-time interface: everything of
+// the driver comes from the loaded packages.
 #include "platform/classes/Filer.h"
 #include "platform/designide/DesignIde.h"
 #include "platform/forms/Forms.h"
