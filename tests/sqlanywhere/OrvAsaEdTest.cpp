@@ -39,7 +39,7 @@ TEST_F(AsaStoredProcName, TheValuesAreEveryOwnersProceduresInOrder) {
   Run({"grant connect to zed identified by 'pw'",
        "create procedure zed.alpha(in x int, out y int) begin set y = x + 1; end",
        "create procedure zeta() begin end", "create procedure addsub(in a int) begin end",
-       "create procedure zed.beta() begin end"});
+       "create procedure zed.beta() begin end", "create procedure \"padded  \"() begin end"});
   FProc->SetSession(FSession.get());
   EXPECT_EQ(FEditor->GetAttributes(),
             (TPropertyAttributes{paValueList, paSortList, paMultiSelect}));
@@ -48,11 +48,12 @@ TEST_F(AsaStoredProcName, TheValuesAreEveryOwnersProceduresInOrder) {
   std::vector<String> ours;
   for (const String& value : values) {
     EXPECT_EQ(std::count(value.begin(), value.end(), u'.'), 1) << Utf8(value);
-    EXPECT_EQ(value.find(u' '), String::npos) << Utf8(value);
     if (value.starts_with(u"DBA.") || value.starts_with(u"zed."))
       ours.push_back(value);
   }
-  EXPECT_EQ(ours, (std::vector<String>{u"DBA.addsub", u"DBA.zeta", u"zed.alpha", u"zed.beta"}));
+  // Trailing blanks of the names are dropped.
+  EXPECT_EQ(ours, (std::vector<String>{u"DBA.addsub", u"DBA.padded", u"DBA.zeta", u"zed.alpha",
+                                       u"zed.beta"}));
 
   // The chosen value names the owner's procedure, which is described from the catalogue.
   FEditor->SetValue(u"zed.alpha");
