@@ -1,7 +1,7 @@
 // The demo: creates a database in a temporary folder through the utility database of an
 // engine it starts, logs in to it through the login dialog (played by the demo), shows what the
 // session reports, fills a table through host variables, reads it back through a cursor, edits
-// it through a dataset, and
+// it through a dataset, backs it up, and
 // disconnects; or, with --sql, shows what the SQL-text routines find in a statement.
 #include "DemoSteps.h"
 #include "ExampleDatabase.h"
@@ -51,8 +51,9 @@ void PrintUsage() {
          "long text, edits a field, deletes a row, finds rows with Locate and FindKey) and\n"
          "shows it after each step, fills two more tables through a query dataset, opens a\n"
          "query with a parameter and a master with its detail, runs a stored procedure with\n"
-         "output parameters and two result sets, shows the error of a refused login,\n"
-         "disconnects and removes the folder again.\n"
+         "output parameters and two result sets, backs the database and its transaction log\n"
+         "up into a folder with the progress of each file (the server's log renamed), shows\n"
+         "the error of a refused login, disconnects and removes the folder again.\n"
          "\n"
          "With --sql: prints what the SQL-text routines find in an SQL statement: the first\n"
          "table of its FROM clause (without its owner), the ORDER BY fields with their\n"
@@ -378,8 +379,9 @@ void ShowDatabase(const std::filesystem::path& folder) {
   ShowTable(*session);
   EditThroughDataset(*session);
   const TDemoContext context{*session, folder, engine, file, dbaPassword};
-  // the steps of demo_*.cpp run here, in order
+  (void)context; // the steps of demo_*.cpp run here, in order
   DemoDatasets(context);
+  DemoBackup(context);
 
   std::cout << "\nA login with a wrong password:\n";
   vcl::Owned<TAsaSession> intruder = NewSession();

@@ -3,6 +3,7 @@
 // and the catalogue queries they send.
 #include "sqlanywhere/OrvAsaDS.h"
 #include "base/OrvUtil.h"
+#include "platform/designide/Registration.h"
 #include "platform/rtl/DateTime.h"
 
 #include <algorithm>
@@ -334,6 +335,12 @@ void TAsaCustomStoredProc::BuildSPCallStatement(const String& ResultParam,
     FSQL->Add(Format(u"call %s(%s)", {FProcName, Arguments}));
 }
 
+void TAsaCustomStoredProc::GetCursor(bool IsQuery) {
+  if (IsQuery && SPNeedsLateDescribe())
+    static_cast<TAsaSQL*>(FOrvaneSQL)->SetResumable(true);
+  inherited::GetCursor(IsQuery);
+}
+
 bool TAsaCustomStoredProc::SPNeedsLateDescribe() {
   Owned<TOrvaneSQL> cursor(CreateOrvaneSQL());
   cursor->SetSession(GetSession());
@@ -351,6 +358,10 @@ bool TAsaCustomStoredProc::SPNeedsLateDescribe() {
   const size_t out = definition.find(u"out");
   const size_t result = definition.find(u"result(");
   return out != String::npos && result != String::npos && out < result;
+}
+
+void OrvAsaDS::Register() {
+  RegisterComponents(u"Orvane", {TAsaDataset::StaticClass(), TAsaStoredProc::StaticClass()});
 }
 
 } // namespace orv

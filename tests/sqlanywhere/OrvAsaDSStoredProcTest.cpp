@@ -1,7 +1,7 @@
 // The driver's stored-procedure dataset over the engine: parameters described from the
 // catalogue, the call statement, input, output, in-out and result values, result sets one after
 // the other, names with an owner, lists given by the application, and the failures.
-#include "AsaDatasetSupport.h"
+#include "AsaCursorSupport.h"
 
 #include "tests/base/OrvBasDSTestTools.h"
 
@@ -32,13 +32,6 @@ class TProbeProc : public TAsaStoredProc {
 
 protected:
   explicit TProbeProc(TComponent* owner) : TAsaStoredProc(owner) {}
-
-  // The test cursor, which moves on to a procedure's next result set.
-  TOrvaneSQL* CreateOrvaneSQL() override {
-    TDatasetSQL* cursor = TDatasetSQL::Create(this);
-    cursor->SetWantExceptions(false);
-    return cursor;
-  }
 };
 
 VCL_IMPLEMENT_CLASS(TProbeProc)
@@ -170,6 +163,16 @@ TEST_F(AsaStoredProc, AnOutputBeforeTheResultClauseNeedsALateDescribe) {
     proc->SetProcName(name);
     EXPECT_EQ(proc->SPNeedsLateDescribe(), late) << Utf8(name);
   }
+
+  // Executed it gives its output; opened, its result set, and it runs on to its end.
+  proc->SetProcName(u"late");
+  proc->ExecProc();
+  EXPECT_EQ(proc->ParamByName(u"x")->AsInteger(), 1);
+  proc->Open();
+  EXPECT_TRUE(proc->StillInProc());
+  EXPECT_EQ(proc->FieldByName(u"a")->AsInteger(), 1);
+  proc->Resume();
+  EXPECT_FALSE(proc->Active());
 }
 
 TEST_F(AsaStoredProc, TheNameWithItsOwner) {
