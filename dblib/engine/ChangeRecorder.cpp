@@ -15,9 +15,31 @@ namespace {
 
 // The operation byte of a recorded change carries the indirect flag in its high bit.
 constexpr unsigned char kIndirect = 0x80;
-// The log's own state is no change of the database's.
+// The log's own state is no change of the database's; nor are the alerts' subscriptions,
+// queues and handle counter: they are signals between running connections, which a database
+// brought back from its logs does not have, so that replaying them would only revive dead
+// subscriptions and deliver old messages again.
 constexpr const char* kLogStateTable = "dbsys_log";
+constexpr const char* kAlertTablePrefix = "dbsys_alert_";
+constexpr const char* kInfoTable = "dbsys_info";
+constexpr const char* kAlertHandleKey = "alert_handle";
 constexpr uint32_t kIgnoredTable = UINT32_MAX;
+
+bool IgnoredTable(const char* table) {
+  return std::strcmp(table, kLogStateTable) == 0 ||
+         std::strncmp(table, kAlertTablePrefix, std::strlen(kAlertTablePrefix)) == 0;
+}
+
+// The row of the engine's information that a change touches is the alerts' handle counter.
+bool IsAlertCounter(sqlite3* db, int op) {
+  sqlite3_value* key = nullptr;
+  int rc =
+      op == SQLITE_INSERT ? sqlite3_preupdate_new(db, 0, &key) : sqlite3_preupdate_old(db, 0, &key);
+  if (rc != SQLITE_OK || !key || sqlite3_value_type(key) != SQLITE_TEXT)
+    return false;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(key));
+  return text && std::strcmp(text, kAlertHandleKey) == 0;
+}
 
 template <class T>
 void Put(std::string& out, const T& value) {
@@ -361,7 +383,7 @@ uint32_t ChangeRecorder::TableIndex(const char* table) {
   if (table == FLastTable && FTables[FLastIndex] == table)
     return FLastIndex;
   uint32_t index;
-  if (std::strcmp(table, kLogStateTable) == 0) {
+  if (IgnoredTable(table)) {
     index = kIgnoredTable;
   } else {
     auto [it, added] = FTableIndex.try_emplace(table, static_cast<uint32_t>(FTables.size()));
@@ -379,6 +401,8 @@ uint32_t ChangeRecorder::TableIndex(const char* table) {
 void ChangeRecorder::Record(int op, const char* table, sqlite3_int64 oldKey, sqlite3_int64 newKey) {
   uint32_t index = TableIndex(table);
   if (index == kIgnoredTable)
+    return;
+  if (std::strcmp(table, kInfoTable) == 0 && IsAlertCounter(FDb, op))
     return;
   Segment& segment = FSegments.back();
   if (segment.used.size() <= index)

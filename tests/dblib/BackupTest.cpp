@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace dblibtest {
 namespace {
@@ -90,7 +92,11 @@ protected:
     PageArea(page);
     std::ofstream out(target, std::ios::binary);
     for (int p = 0; p < pages; ++p) {
-      ASSERT_EQ(Backup(s, op, file, p, page.Get()), 0) << s.Error();
+      // The rename waits for other processes' writes, as the driver does, a bounded time.
+      for (int tries = 0; Backup(s, op, file, p, page.Get()) == dblib::kLogBusy && tries < 100;
+           ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_EQ(s.Code(), 0) << s.Error();
       uint16_t length;
       std::memcpy(&length, page.Var(0).sqldata, 2);
       out.write(static_cast<char*>(page.Var(0).sqldata) + 2, length);
@@ -165,6 +171,33 @@ TEST_F(BackupTest, TheLogHoldsEveryCommittedTransactionAndBringsACopyUpToDate) {
   struct stat info {};
   ASSERT_EQ(stat(FLog.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(BackupTest, AlertsAreSignalsTheLogDoesNotRecord) {
+  std::string copy = (FDir / "copy.db").string();
+  CopyDatabase(FDbFile, copy);
+  Session B{FLib};
+  ASSERT_EQ(B.Connect(ConnectString()), 0) << B.Error();
+  ASSERT_EQ(B.Exec("call ov_alert_subscribe('news')"), 0) << B.Error();
+  auto size = fs::file_size(FLog);
+  Run({"call ov_alert_send('news', 'first', 1)"});
+  EXPECT_EQ(fs::file_size(FLog), size) << "a transaction of alerts alone writes no record";
+  // A send within a transaction of the database's own changes: the changes are logged.
+  Run({"insert into t values(3, 'three')", "call ov_alert_send('news', 'second', 2)",
+       "call ov_alert_clear('news')", "call ov_alert_send('news', 'third', 3)"});
+  std::vector<std::string> live = Dump(FDbFile);
+  ASSERT_TRUE(std::any_of(live.begin(), live.end(), [](const std::string& line) {
+    return line.rfind("dbsys_alert_message:", 0) == 0 && line.find("news third 3") != line.npos;
+  })) << "the message waits in the live database";
+  B.Disconnect();
+  dblib::RecoverDatabase(copy, {FLog});
+  std::vector<std::string> recovered = Dump(copy);
+  EXPECT_NE(std::find(recovered.begin(), recovered.end(), "t: 3 three"), recovered.end());
+  for (const std::string& line : recovered) {
+    EXPECT_EQ(line.rfind("dbsys_alert_message:", 0), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("dbsys_alert_subscriber:", 0), std::string::npos) << line;
+    EXPECT_EQ(line.find("alert_handle"), std::string::npos) << line;
+  }
 }
 
 TEST_F(BackupTest, AStartCutsAnInterruptedRecordAndAppliesTheTransactionsTheFileLacks) {
