@@ -287,11 +287,16 @@ TEST_F(OrvAsaAlert, ThreadStopsAWaitingReceiveForEveryEngine) {
       ASSERT_TRUE(ServeUntil([&] { return FStopped == 1; }));
       EXPECT_TRUE(FArrived.empty());
     }
-    // Stop right after Start, before the worker has subscribed.
+    // Stops at every point of the worker's way to its receive, each Start right after the
+    // Stop: it waits for the previous worker's end.
     FStopped = 0;
-    FAlert->Start();
-    FAlert->Stop();
-    ASSERT_TRUE(ServeUntil([&] { return FStopped == 1; }));
+    for (Cardinal delay = 0; delay < 12; ++delay) {
+      FAlert->Start();
+      vcl::Sleep(delay);
+      FAlert->Stop();
+    }
+    ASSERT_TRUE(ServeUntil([&] { return FStopped == 12; }));
+    EXPECT_EQ(FAlert->AlertThread(), nullptr);
     EXPECT_EQ(errors.Codes, std::vector<Integer>{});
   }
 }
