@@ -110,7 +110,10 @@ protected:
           if (FOnArrival)
             FOnArrival();
         });
-    FAlert->SetOnStopped([this](TObject*) { ++FStopped; });
+    FAlert->SetOnStopped([this](TObject*) {
+      ++FStopped;
+      FEndCode = FAlert->AlertThread()->LastErrorCode();
+    });
   }
   // Starts the listener and waits until its subscription is in place.
   void StartListening(const String& names) {
@@ -134,6 +137,7 @@ protected:
   std::vector<Arrival> FArrived;
   std::function<void()> FOnArrival;
   int FStopped = 0;
+  Integer FEndCode = 0; // the code the last worker ended with
 };
 
 TEST_F(OrvAsaAlert, IdleListenerAndAlertCodes) {
@@ -286,6 +290,8 @@ TEST_F(OrvAsaAlert, ThreadStopsAWaitingReceiveForEveryEngine) {
       EXPECT_FALSE(FAlert->IsWaiting());
       ASSERT_TRUE(ServeUntil([&] { return FStopped == 1; }));
       EXPECT_TRUE(FArrived.empty());
+      EXPECT_EQ(FEndCode, library[5] == u'6' ? -2 : -299)
+          << "the stop procedure up to engine 6, a cancel above";
     }
     // Stops at every point of the worker's way to its receive, each Start right after the
     // Stop: it waits for the previous worker's end.
