@@ -4,6 +4,8 @@
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Format.h"
 
+#include <vector>
+
 using namespace vcl;
 
 namespace orv {
@@ -51,6 +53,25 @@ Byte EngineMajorVersion(TAsaSession* Session) {
     return 0;
   const String::size_type dot = version.find(u'.');
   return static_cast<Byte>(StrToIntDef(Trim(version.substr(0, dot)), 0));
+}
+
+// Workers whose end handler has run, not yet joined and freed; main thread only. A worker is
+// freed by the component, not by itself, so that no thread is left running past Start,
+// Destroy or the program's end.
+std::vector<TAsaAlertThread*>& EndedWorkers() {
+  static std::vector<TAsaAlertThread*> workers;
+  return workers;
+}
+
+// Joins and frees the ended workers. The waits serve the main thread's calls, whose handlers
+// may come back here: they find the list taken.
+void FreeEndedWorkers() {
+  std::vector<TAsaAlertThread*> workers;
+  workers.swap(EndedWorkers());
+  for (TAsaAlertThread* worker : workers) {
+    worker->WaitFor();
+    worker->Free();
+  }
 }
 
 } // namespace
@@ -105,6 +126,7 @@ void TAsaAlert::Destroy() {
     }
   }
   FAlertThread = nullptr;
+  steps.Run([&] { FreeEndedWorkers(); });
   steps.Run([&] { FreeAndNil(FAsaSQL); });
   steps.Run([&] { FreeAndNil(FDuplicateSession); });
   FAlertWaiting.reset();
@@ -233,6 +255,7 @@ void TAsaAlert::Start() {
     if (!*alive || IsWaiting())
       return;
   }
+  FreeEndedWorkers();
   FRestart = false;
   FDuplicateSession->Close();
   TAsaSession* session = GetSession();
@@ -300,6 +323,11 @@ void TAsaAlert::ThreadDone(TObject* Sender) {
   auto* worker = static_cast<TAsaAlertThread*>(Sender);
   if (worker != FAlertThread)
     return;
+  // Freed once this handler has returned, also when a handler here frees the component.
+  struct TEnded {
+    TAsaAlertThread* Worker;
+    ~TEnded() { EndedWorkers().push_back(Worker); }
+  } ended{worker};
   if (ComponentState().Contains(csDestroying)) {
     FAlertThread = nullptr;
     return;
@@ -337,7 +365,6 @@ VCL_IMPLEMENT_CLASS(TAsaAlertThread)
 
 TAsaAlertThread::TAsaAlertThread(TAsaAlert* AOwner, TAsaSession* ASession)
     : TThread(true), FOwner(AOwner), FSession(ASession), FWaiting(AOwner->FAlertWaiting) {
-  SetFreeOnTerminate(true);
   FAsaSQL = TAsaSQL::Create(nullptr);
   FAsaSQL->SetSession(ASession);
   FAsaSQL->SetWantExceptions(false);
@@ -501,6 +528,8 @@ void TAsaAlertThread::DoTimeout() {
 void TAsaAlertThread::Orphan() {
   FOwner = nullptr;
   FOrphaned = true;
+  // Read when the body has returned: with no component left, the worker frees itself.
+  SetFreeOnTerminate(true);
   SetOnTerminate(nullptr);
   Terminate();
 }

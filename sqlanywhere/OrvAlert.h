@@ -124,8 +124,9 @@ private:
   friend class TAsaAlertThread;
 };
 
-// The worker: subscribes, receives until it is told to end, unsubscribes; it frees itself
-// once its end handler has run on the main thread.
+// The worker: subscribes, receives until it is told to end, unsubscribes. Once its end
+// handler has run on the main thread, the next Start or Destroy of a listener joins and frees
+// it.
 class TAsaAlertThread : public vcl::TThread {
   VCL_CLASS(TAsaAlertThread, vcl::TThread)
 

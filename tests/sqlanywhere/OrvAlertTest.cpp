@@ -286,6 +286,10 @@ TEST_F(OrvAsaAlert, ThreadStopsAWaitingReceiveForEveryEngine) {
       FStopped = 0;
       FArrived.clear();
       StartListening(u"wake");
+      // In its receive: the listener's request runs and goes on running.
+      ASSERT_TRUE(ServeUntil([&] { return FAlert->DuplicateSession()->IsWorking(); }));
+      vcl::Sleep(50);
+      ASSERT_TRUE(FAlert->DuplicateSession()->IsWorking());
       FAlert->Stop();
       EXPECT_FALSE(FAlert->IsWaiting());
       ASSERT_TRUE(ServeUntil([&] { return FStopped == 1; }));
