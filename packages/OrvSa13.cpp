@@ -1,5 +1,6 @@
 // The package OrvSa13: its units' initialisation when the library is loaded and their
 // finalisation when it is unloaded.
+#include "sqlanywhere/OrvAlert.h"
 #include "sqlanywhere/OrvAsa.h"
 #include "sqlanywhere/OrvAsaLg.h"
 
@@ -13,6 +14,7 @@ struct TOrvSa13Units {
     OrvAsaLgInitialization();
   }
   ~TOrvSa13Units() {
+    OrvAlertFinalization();
     OrvAsaLgFinalization();
     OrvAsaFinalization();
   }

@@ -63,6 +63,12 @@ std::vector<TAsaAlertThread*>& EndedWorkers() {
   return workers;
 }
 
+// Workers of components freed from their handlers, still running; main thread only.
+std::vector<TAsaAlertThread*>& OrphanedWorkers() {
+  static std::vector<TAsaAlertThread*> workers;
+  return workers;
+}
+
 // Joins and frees the ended workers. The waits serve the main thread's calls, whose handlers
 // may come back here: they find the list taken.
 void FreeEndedWorkers() {
@@ -528,10 +534,22 @@ void TAsaAlertThread::DoTimeout() {
 void TAsaAlertThread::Orphan() {
   FOwner = nullptr;
   FOrphaned = true;
-  // Read when the body has returned: with no component left, the worker frees itself.
-  SetFreeOnTerminate(true);
-  SetOnTerminate(nullptr);
+  OrphanedWorkers().push_back(this);
+  SetOnTerminate([](TObject* Sender) {
+    auto* worker = static_cast<TAsaAlertThread*>(Sender);
+    std::erase(OrphanedWorkers(), worker);
+    EndedWorkers().push_back(worker);
+  });
   Terminate();
+}
+
+void OrvAlertFinalization() {
+  // Serving the workers' end handlers needs the main thread.
+  if (std::this_thread::get_id() != MainThreadID())
+    return;
+  while (!OrphanedWorkers().empty())
+    OrphanedWorkers().back()->WaitFor();
+  FreeEndedWorkers();
 }
 
 } // namespace orv

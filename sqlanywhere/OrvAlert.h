@@ -188,4 +188,8 @@ private:
   friend class TAsaAlert;
 };
 
+// Unit finalisation, run by the package when it is unloaded: waits for the workers of
+// listeners freed from their own handlers and frees every ended worker.
+void OrvAlertFinalization();
+
 } // namespace orv
