@@ -319,10 +319,13 @@ void TAsaAlert::Stop() {
   const std::shared_ptr<bool> alive = FAlive;
   const std::shared_ptr<TSimpleEvent> waiting = FAlertWaiting;
   TAsaSession* listener = FDuplicateSession;
-  // A worker told to end before it ran skips its body and only runs its end handler.
-  while (*alive && FAlertThread == worker && waiting->WaitFor(StopRecheck) != wrSignaled)
+  while (waiting->WaitFor(StopRecheck) != wrSignaled) {
+    // A worker told to end before it ran skips its body and only runs its end handler.
+    if (!*alive || FAlertThread != worker)
+      return;
     if (cancel && worker->FReceiving)
       listener->Stop();
+  }
 }
 
 void TAsaAlert::ThreadDone(TObject* Sender) {
@@ -341,8 +344,9 @@ void TAsaAlert::ThreadDone(TObject* Sender) {
   const std::shared_ptr<bool> alive = FAlive;
   FInThreadDone = true;
   try {
-    if (FOnStopped)
-      FOnStopped(this);
+    // The handler may free the component: it is called from a copy.
+    if (const TNotifyEvent handler = FOnStopped)
+      handler(this);
   } catch (...) {
     OrvApplicationHandleException(this);
   }
