@@ -349,6 +349,15 @@ TEST_F(OrvAsaAlert, ThreadFreesTheComponentFromItsHandler) {
       return e.ErrorCode() == -6;
     }
   }));
+
+  // From its end notification, once the worker has left its body.
+  Owned<TAsaAlert> other(TAsaAlert::Create(nullptr));
+  other->SetSession(FSession.get());
+  other->SetMessageNames(u"later");
+  other->SetOnStopped([&](TObject*) { other.reset(); });
+  other->Start();
+  other->Stop();
+  EXPECT_TRUE(ServeUntil([&] { return !other; }));
 }
 
 TEST_F(OrvAsaAlert, ThreadDeliversNullsAndSurvivesARaisingHandler) {
