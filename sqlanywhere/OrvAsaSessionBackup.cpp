@@ -124,11 +124,10 @@ bool TAsaSession::Backup(const String& AFilePath, TBackupType ABackupType) {
 bool TAsaSession::BackupOneFile(Integer FileNumber) {
   FBackupFileAbsent = false;
   db_backup(sqlcaptr, BackupOpenFile, FileNumber, 0, nullptr);
-  if (sqlcaptr->sqlcode == BackupNoSuchFile) {
-    FBackupFileAbsent = true;
-    return false;
-  }
-  if (!Check(nullptr, 0, 0, FWantExceptions))
+  // A file the database lacks is a warning, recorded as the last error; it raises nothing.
+  const bool opened = Check(nullptr, 0, 0, FWantExceptions);
+  FBackupFileAbsent = sqlcaptr->sqlcode == BackupNoSuchFile;
+  if (!opened)
     return false;
   struct TCloseFile {
     TAsaSession& session;

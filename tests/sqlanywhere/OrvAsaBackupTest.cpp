@@ -5,6 +5,8 @@
 #include "dblib/engine/TransactionLog.h"
 #include "platform/os/Library.h"
 
+#include <ctime>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -179,6 +181,30 @@ TEST_F(OrvAsaBackup, AnAbortFromOnBackupEndsTheBackup) {
   EXPECT_EQ(Numbers(folder / "main.db"), (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(OrvAsaBackup, TheLocalLogsRenameReplacesNoFile) {
+  // Files of every name the server may give the renamed log in the next seconds.
+  fs::path folder = Folder("taken");
+  std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 30; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char name[40];
+    std::strftime(name, sizeof name, "main.%Y%m%d%H%M%S.log", &local);
+    std::ofstream(folder / name) << "keep";
+  }
+  EXPECT_FALSE(FSession->Backup(Utf8ToString(folder.string()), btRenameLocalLog));
+  EXPECT_EQ(FSession->LastErrorCode(), 0);
+  EXPECT_EQ(FSession->LastError(), u"Unable to rename local transaction log.");
+  ASSERT_EQ(RenamedLogs(FDir).size(), 1u);
+  const std::string renamed = *RenamedLogs(FDir).begin();
+  std::ifstream kept(folder / renamed);
+  std::string text;
+  kept >> text;
+  EXPECT_EQ(text, "keep") << "the file of the new name is left alone";
+  EXPECT_TRUE(fs::exists(folder / "main.log")) << "the copy keeps its name";
+  EXPECT_EQ(fs::file_size(folder / "main.log"), fs::file_size(FDir / renamed));
+}
+
 TEST_F(OrvAsaBackup, TheLogsRenameWaitsForTheWorkOfAnotherConnection) {
   Owned<TTestSession> other = Connect(u"dblib17.dll");
   ASSERT_EQ(other->Exec("insert into t values(7)"), 0);
@@ -194,6 +220,24 @@ TEST_F(OrvAsaBackup, TheLogsRenameWaitsForTheWorkOfAnotherConnection) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_EQ(Numbers(folder / "main.db", folder / "main.log"), (std::vector<int>{1, 2, 3}))
       << "the copy holds what was committed when the backup started";
+}
+
+TEST_F(OrvAsaBackup, ADatabaseWithoutALogCopiesItsFileAndHasNoLogToRename) {
+  const std::string file = (FDir / "quiet.db").string();
+  ASSERT_EQ(FAdmin->Exec("CREATE DATABASE '" + file +
+                         "' DBA USER 'DBA' DBA PASSWORD 'sql' TRANSACTION LOG OFF"),
+            0)
+      << Utf8(FAdmin->Status());
+  Owned<TTestSession> quiet = DatabaseSession();
+  quiet->SetLoginDatabase(Utf8ToString(file));
+  quiet->Open();
+  quiet->SetWantExceptions(true);
+  fs::path folder = Folder("quiet");
+  EXPECT_TRUE(quiet->Backup(Utf8ToString(folder.string()), btFullRestartLog));
+  EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"quiet.db"}));
+  // The log alone: nothing to copy, told as the warning of the missing file.
+  EXPECT_FALSE(quiet->Backup(Utf8ToString(folder.string()), btRenameLog));
+  EXPECT_EQ(quiet->LastErrorCode(), 100);
 }
 
 TEST_F(OrvAsaBackup, ABackupThatCannotStartReturnsFalse) {
