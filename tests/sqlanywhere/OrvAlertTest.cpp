@@ -190,6 +190,12 @@ TEST_F(OrvAsaAlert, IdleListenerAndAlertCodes) {
     EXPECT_EQ(e.Message(), LoadResString(ORV_ERR_SESS_NIL));
   }
   EXPECT_FALSE(unlinked->IsWaiting());
+
+  // The listener's connection takes the session's settings; a failed connect starts nothing.
+  FSession->SetLoginPassword(u"not the password");
+  EXPECT_THROW(FAlert->Start(), EAsaException);
+  EXPECT_FALSE(FAlert->IsWaiting());
+  EXPECT_FALSE(FAlert->DuplicateSession()->Connected());
 }
 
 TEST_F(OrvAsaAlert, SendAndClearReportTheAlertCodes) {
