@@ -15,16 +15,16 @@ ORV_IMPLEMENT_EXCEPTION(EAsaAlertException, EAsaException)
 
 #define ORV_RESOURCE_STRING(Ident, Id, Text) const TResStringRec Ident = {Id, #Ident, Text};
 
-ORV_RESOURCE_STRING(SOrvAlertInvalidHandle, 65472, u"Invalid subscriber handle specified")
-ORV_RESOURCE_STRING(SOrvAlertRequestCancelled, 65473, u"Operation was cancelled")
-ORV_RESOURCE_STRING(SOrvAlertInvalidMessageName, 65474, u"The message-name is unknown")
-ORV_RESOURCE_STRING(SOrvAlertNoMessageWaiting, 65475, u"No messages are waiting")
-ORV_RESOURCE_STRING(SOrvAlertTimeout, 65476, u"The operation timed out")
-ORV_RESOURCE_STRING(SOrvAlertNoSubscribers, 65477, u"No subscribers registered for this message")
-ORV_RESOURCE_STRING(SOrvAlertSubscriberLimitExceeded, 65478, u"No subscriber handles available")
-ORV_RESOURCE_STRING(SOrvAlertIllegalFuncCall, 65479, u"External functions not properly installed")
-ORV_RESOURCE_STRING(SOrvAlertUnspecifiedError, 65480, u"Unspecified error")
-ORV_RESOURCE_STRING(SOrvAlertNoProgress, 65481,
+ORV_RESOURCE_STRING(SOrvAlertInvalidHandle, 65440, u"Invalid subscriber handle specified")
+ORV_RESOURCE_STRING(SOrvAlertRequestCancelled, 65441, u"Operation was cancelled")
+ORV_RESOURCE_STRING(SOrvAlertInvalidMessageName, 65442, u"The message-name is unknown")
+ORV_RESOURCE_STRING(SOrvAlertNoMessageWaiting, 65443, u"No messages are waiting")
+ORV_RESOURCE_STRING(SOrvAlertTimeout, 65444, u"The operation timed out")
+ORV_RESOURCE_STRING(SOrvAlertNoSubscribers, 65445, u"No subscribers registered for this message")
+ORV_RESOURCE_STRING(SOrvAlertSubscriberLimitExceeded, 65446, u"No subscriber handles available")
+ORV_RESOURCE_STRING(SOrvAlertIllegalFuncCall, 65447, u"External functions not properly installed")
+ORV_RESOURCE_STRING(SOrvAlertUnspecifiedError, 65448, u"Unspecified error")
+ORV_RESOURCE_STRING(SOrvAlertNoProgress, 65449,
                     u"The receive call keeps answering without a message (code %d)")
 
 namespace {
