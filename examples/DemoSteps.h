@@ -18,3 +18,9 @@ struct TDemoContext {
 void DemoDatasets(const TDemoContext& context);
 // Backs the database and its log up into a folder under the context's, renaming the log.
 void DemoBackup(const TDemoContext& context);
+
+// A listener waits for an alert that a child process (the demo started again with
+// --alert-child) posts through an engine of its own on the same file.
+void DemoAlerts(const TDemoContext& context);
+// The child: reads the DBA password from its standard input; the exit status.
+int DemoAlertsChild(const char* file, const char* libraryFolder);

@@ -382,6 +382,7 @@ void ShowDatabase(const std::filesystem::path& folder) {
   (void)context; // the steps of demo_*.cpp run here, in order
   DemoDatasets(context);
   DemoBackup(context);
+  DemoAlerts(context);
 
   std::cout << "\nA login with a wrong password:\n";
   vcl::Owned<TAsaSession> intruder = NewSession();
@@ -428,6 +429,8 @@ int main(int argc, char* argv[]) {
   }
   if (argc == 1)
     return RunDatabaseDemo();
+  if (argc == 4 && std::string_view(argv[1]) == "--alert-child")
+    return DemoAlertsChild(argv[2], argv[3]);
   if (std::string_view(argv[1]) != "--sql") {
     PrintUsage();
     return 2;
