@@ -88,6 +88,9 @@ void ConfigureHandle(sqlite3* db, HandleGuard& guard) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  // A double-quoted name is always a name: one that names nothing fails (and may then be a
+  // variable) instead of standing for a string.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   ExecSql(db, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
   InstallFunctions(db);
   sqlite3_set_authorizer(db, Authorize, &guard);
