@@ -236,10 +236,14 @@ bool TAsaSQL::InternalExecute(TStrings* BlobVars) {
   bool result = false;
   TryFinally(
       [&] {
-        if (!CreateLongOutputVariables(outputs.get())) {
-          InternalDropBlobVariables(BlobVars);
+        bool created = false;
+        TryFinally([&] { created = CreateLongOutputVariables(outputs.get()); },
+                   [&] {
+                     if (!created)
+                       DropKeepingError(BlobVars);
+                   });
+        if (!created)
           return;
-        }
         CallStatement(dbpp_execute_into, nullptr, szOrvaneLibraryShortAnsiName, &stmt_exec,
                       sqlda_execbind, sqlda_execbindout);
         CheckPushError();

@@ -145,8 +145,20 @@ TEST_F(Executing, LongOutputsOfEveryLengthArriveWhole) {
 TEST_F(Executing, ALongOutputThatCannotBeCarriedFailsTheExecution) {
   ASSERT_EQ(FSession->Exec("create variable blobout1 long binary"), 0);
   auto cursor = NewCursor(FSession.get());
-  EXPECT_FALSE(cursor->Execute(u"select m from e", {}));
-  EXPECT_LT(FSession->LastErrorCode(), 0);
+  const String memo(40000, u'm');
+  for (const bool raise : {false, true}) {
+    cursor->SetWantExceptions(raise);
+    bool result = true;
+    try {
+      result = cursor->Execute(u"select m from e where m = ?", {memo});
+    } catch (const EAsaException&) {
+      result = false;
+      EXPECT_TRUE(raise);
+    }
+    EXPECT_FALSE(result);
+    EXPECT_LT(FSession->LastErrorCode(), 0);
+    EXPECT_FALSE(VariableExists("blobparam1")) << "raise " << raise;
+  }
   FSession->Exec("drop variable blobout1");
   Run({"insert into e(id, m) values (1, 'whole')"});
   ASSERT_TRUE(cursor->Execute(u"select m from e", {}));
