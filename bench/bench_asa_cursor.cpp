@@ -3,120 +3,16 @@
 // windows of 1, 25 and 200 rows against sqlite3_step with column reads of the same query;
 // and a million prepared inserts through ExecutePrepared in one transaction against SQLite's
 // own prepared inserts.
-#include "sqlanywhere/OrvAsa.h"
-
-#include "platform/rtl/Convert.h"
-
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <map>
-#include <stdexcept>
-#include <string>
+#include "BenchDatabase.h"
 
 using namespace orv;
+using namespace orvbench;
 using vcl::Integer;
 using vcl::String;
 
 namespace {
 
-constexpr int kRows = 1000000;
-constexpr const char16_t* kQuery = u"select id, name, amount from t";
-
-// The seconds of the fastest run of each benchmark, for the ratios printed at the end.
-std::map<std::string, double>& Seconds() {
-  static std::map<std::string, double> seconds;
-  return seconds;
-}
-
-class Stopwatch {
-public:
-  explicit Stopwatch(std::string key) : FKey(std::move(key)) {}
-  void Start() { FStart = std::chrono::steady_clock::now(); }
-  void Stop() {
-    const double run =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
-    FBest = FRuns++ == 0 ? run : std::min(FBest, run);
-  }
-  ~Stopwatch() {
-    if (FRuns)
-      Seconds()[FKey] = FBest;
-  }
-
-private:
-  std::string FKey;
-  std::chrono::steady_clock::time_point FStart;
-  double FBest = 0;
-  int FRuns = 0;
-};
-
-// An engine of the benchmark's own with a database of a million rows, and a session on it.
-class Database {
-public:
-  Database() {
-    FDir = std::filesystem::temp_directory_path() / ("bench-asa-" + std::to_string(getpid()));
-    std::filesystem::create_directories(FDir);
-    FFile = (FDir / "bench.db").string();
-    const String engine = vcl::Utf8ToString("benchasa" + std::to_string(getpid()));
-    {
-      vcl::Owned<TAsaSession> utility = NewSession();
-      utility->SetServerType(stServer);
-      utility->SetLoginEngineName(engine);
-      utility->SetServerParams(u"-su utilpw");
-      utility->SetClientParams(u"dbn=utility_db");
-      utility->SetLoginUser(u"DBA");
-      utility->SetLoginPassword(u"utilpw");
-      utility->Open();
-      Run(*utility, "create database '" + FFile + "' dba user 'DBA' dba password 'pw'");
-      FSession = NewSession();
-      FSession->SetServerType(stServer);
-      FSession->SetLoginEngineName(engine);
-      FSession->SetLoginDatabase(vcl::Utf8ToString(FFile));
-      FSession->SetLoginUser(u"DBA");
-      FSession->SetLoginPassword(u"pw");
-      FSession->Open();
-    }
-    Run(*FSession, "create table t(id int primary key, name varchar(40), amount double)");
-    Run(*FSession, "insert into t with recursive r(i) as (select 1 union all select i + 1 from r "
-                   "where i < " +
-                       std::to_string(kRows) + ") select i, 'name ' || i, i * 0.5 from r");
-  }
-  ~Database() {
-    FSession.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(FDir, ignored);
-  }
-
-  static void Run(TAsaSession& session, const std::string& sql) {
-    vcl::Owned<TAsaSQL> statement(TAsaSQL::Create(nullptr));
-    statement->SetSession(&session);
-    statement->SetWantExceptions(true);
-    statement->Execute(vcl::Utf8ToString(sql), {});
-  }
-
-  vcl::Owned<TAsaSession> FSession;
-  std::string FFile;
-
-private:
-  static vcl::Owned<TAsaSession> NewSession() {
-    vcl::Owned<TAsaSession> session(TAsaSession::Create(nullptr));
-    session->SetLibraryPath(vcl::Utf8ToString(ORV_DBLIB_DIR));
-    session->SetLibraryFile(u"dblib17.dll");
-    return session;
-  }
-
-  std::filesystem::path FDir;
-};
-
-Database& TheDatabase() {
-  static Database database;
-  return database;
-}
+constexpr const char16_t* kCursorQuery = u"select id, name, amount from t";
 
 // Range 0: the window's rows; range 1: 1 for a forward-only cursor without row counts, which
 // the library streams instead of keeping the result's rows.
@@ -138,7 +34,7 @@ void ScanThroughCursor(benchmark::State& state) {
     double sum = 0;
     size_t length = 0;
     int rows = 0;
-    for (bool more = cursor->OpenRead(kQuery, {}); more; more = cursor->Next()) {
+    for (bool more = cursor->OpenRead(kCursorQuery, {}); more; more = cursor->Next()) {
       sum += cursor->GetFieldValue(columns[0]).AsInteger();
       length += cursor->GetFieldValue(columns[1]).AsString().size();
       sum += cursor->GetFieldValue(columns[2]).AsDouble();
@@ -146,44 +42,11 @@ void ScanThroughCursor(benchmark::State& state) {
     }
     cursor->Close();
     watch.Stop();
-    if (rows != kRows)
-      throw std::runtime_error("the scan read " + std::to_string(rows) + " rows");
+    CheckRows(rows);
     benchmark::DoNotOptimize(sum);
     benchmark::DoNotOptimize(length);
   }
   session.SetWantRowCounts(true);
-  state.SetItemsProcessed(state.iterations() * kRows);
-}
-
-void ScanThroughSqlite(benchmark::State& state) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(TheDatabase().FFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* stmt = nullptr;
-  const std::string query = vcl::StringToUtf8(kQuery);
-  if (sqlite3_prepare_v2(db, query.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-    throw std::runtime_error(sqlite3_errmsg(db));
-  Stopwatch watch("sqlite scan");
-  for (auto _ : state) {
-    watch.Start();
-    double sum = 0;
-    size_t length = 0;
-    int rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      sum += sqlite3_column_int(stmt, 0);
-      length += static_cast<size_t>(sqlite3_column_bytes(stmt, 1));
-      benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
-      sum += sqlite3_column_double(stmt, 2);
-      ++rows;
-    }
-    sqlite3_reset(stmt);
-    watch.Stop();
-    if (rows != kRows)
-      throw std::runtime_error("the scan read " + std::to_string(rows) + " rows");
-    benchmark::DoNotOptimize(sum);
-    benchmark::DoNotOptimize(length);
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -256,13 +119,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  auto ratio = [](const std::string& ours, const std::string& theirs) {
-    const auto& s = Seconds();
-    if (s.count(ours) && s.count(theirs))
-      std::printf("%-18s %.2f of SQLite's own speed\n", ours.c_str(), s.at(theirs) / s.at(ours));
-  };
   for (const char* window : {"cursor 1", "cursor 25", "cursor 200", "cursor 25 stream"})
-    ratio(window, "sqlite scan");
-  ratio("cursor insert", "sqlite insert");
+    PrintRatio(window, "sqlite scan");
+  PrintRatio("cursor insert", "sqlite insert");
   return 0;
 }
