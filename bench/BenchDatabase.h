@@ -1,8 +1,7 @@
 #pragma once
-// What the driver's benchmarks share: an engine of their own with a database of a million rows
-// (id int, name varchar(40), amount double), a session on it, SQLite's own scan of the same
-// table, and stopwatches that keep the fastest run of each benchmark for the ratios printed at
-// the end.
+// What the benchmarks of the driver share: the seconds of the fastest run of each benchmark,
+// for the ratios printed at the end, and an engine of the benchmark's own with one database
+// and a session on it.
 #include "sqlanywhere/OrvAsa.h"
 
 #include "platform/rtl/Convert.h"
@@ -16,23 +15,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <stdexcept>
 #include <string>
 
-namespace orvbench {
+namespace bench {
 
-constexpr int kRows = 1000000;
-constexpr const char* kQuery = "select id, name, amount from t";
-
-// The seconds of the fastest run of each benchmark.
 inline std::map<std::string, double>& Seconds() {
   static std::map<std::string, double> seconds;
   return seconds;
 }
 
+// Keeps the fastest of the runs it timed under its key, as seconds per item of a run.
 class Stopwatch {
 public:
-  explicit Stopwatch(std::string key) : FKey(std::move(key)) {}
+  explicit Stopwatch(std::string key, int items) : FKey(std::move(key)), FItems(items) {}
   void Start() { FStart = std::chrono::steady_clock::now(); }
   void Stop() {
     const double run =
@@ -41,59 +36,51 @@ public:
   }
   ~Stopwatch() {
     if (FRuns)
-      Seconds()[FKey] = FBest;
+      Seconds()[FKey] = FBest / FItems;
   }
 
 private:
   std::string FKey;
+  int FItems;
   std::chrono::steady_clock::time_point FStart;
   double FBest = 0;
   int FRuns = 0;
 };
 
-// Prints how fast "ours" ran against "theirs", when both ran.
+// Prints how fast ours ran against theirs, as a fraction of their speed, with the time of one
+// item of each.
 inline void PrintRatio(const std::string& ours, const std::string& theirs) {
   const auto& s = Seconds();
   if (s.count(ours) && s.count(theirs))
-    std::printf("%-22s %.2f of %s's speed\n", ours.c_str(), s.at(theirs) / s.at(ours),
-                theirs.c_str());
+    std::printf("%-22s %.5f of SQLite's own speed (%.3f us against %.3f us an item)\n",
+                ours.c_str(), s.at(theirs) / s.at(ours), 1e6 * s.at(ours), 1e6 * s.at(theirs));
 }
 
-// Throws unless a scan read every row.
-inline void CheckRows(int rows) {
-  if (rows != kRows)
-    throw std::runtime_error("the scan read " + std::to_string(rows) + " rows");
-}
-
+// A database in a temporary folder of its own, created through the utility database of an
+// engine the benchmark starts, and a session on it.
 class Database {
 public:
-  Database() {
-    FDir = std::filesystem::temp_directory_path() / ("bench-asa-" + std::to_string(getpid()));
+  explicit Database(const std::string& prefix) {
+    FDir = std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(getpid()));
     std::filesystem::create_directories(FDir);
     FFile = (FDir / "bench.db").string();
-    const vcl::String engine = vcl::Utf8ToString("benchasa" + std::to_string(getpid()));
-    {
-      vcl::Owned<orv::TAsaSession> utility = NewSession();
-      utility->SetServerType(orv::stServer);
-      utility->SetLoginEngineName(engine);
-      utility->SetServerParams(u"-su utilpw");
-      utility->SetClientParams(u"dbn=utility_db");
-      utility->SetLoginUser(u"DBA");
-      utility->SetLoginPassword(u"utilpw");
-      utility->Open();
-      Run(*utility, "create database '" + FFile + "' dba user 'DBA' dba password 'pw'");
-      FSession = NewSession();
-      FSession->SetServerType(orv::stServer);
-      FSession->SetLoginEngineName(engine);
-      FSession->SetLoginDatabase(vcl::Utf8ToString(FFile));
-      FSession->SetLoginUser(u"DBA");
-      FSession->SetLoginPassword(u"pw");
-      FSession->Open();
-    }
-    Run(*FSession, "create table t(id int primary key, name varchar(40), amount double)");
-    Run(*FSession, "insert into t with recursive r(i) as (select 1 union all select i + 1 from r "
-                   "where i < " +
-                       std::to_string(kRows) + ") select i, 'name ' || i, i * 0.5 from r");
+    const vcl::String engine = vcl::Utf8ToString(prefix + std::to_string(getpid()));
+    vcl::Owned<orv::TAsaSession> utility = NewSession();
+    utility->SetServerType(orv::stServer);
+    utility->SetLoginEngineName(engine);
+    utility->SetServerParams(u"-su utilpw");
+    utility->SetClientParams(u"dbn=utility_db");
+    utility->SetLoginUser(u"DBA");
+    utility->SetLoginPassword(u"utilpw");
+    utility->Open();
+    Run(*utility, "create database '" + FFile + "' dba user 'DBA' dba password 'pw'");
+    FSession = NewSession();
+    FSession->SetServerType(orv::stServer);
+    FSession->SetLoginEngineName(engine);
+    FSession->SetLoginDatabase(vcl::Utf8ToString(FFile));
+    FSession->SetLoginUser(u"DBA");
+    FSession->SetLoginPassword(u"pw");
+    FSession->Open();
   }
   ~Database() {
     FSession.reset();
@@ -107,9 +94,15 @@ public:
     statement->SetWantExceptions(true);
     statement->Execute(vcl::Utf8ToString(sql), {});
   }
+  void Run(const std::string& sql) { Run(*FSession, sql); }
+  // The table t(id int primary key, name varchar(40), amount double) of rows rows.
+  void MakeTable(int rows) {
+    Run("create table t(id int primary key, name varchar(40), amount double)");
+    Run("insert into t with recursive r(i) as (select 1 union all select i + 1 from r where i < " +
+        std::to_string(rows) + ") select i, 'name ' || i, i * 0.5 from r");
+  }
 
   vcl::Owned<orv::TAsaSession> FSession;
-  // The engine's database file, which SQLite opens as it stands.
   std::string FFile;
 
 private:
@@ -123,40 +116,36 @@ private:
   std::filesystem::path FDir;
 };
 
-inline Database& TheDatabase() {
-  static Database database;
-  return database;
-}
-
-// SQLite's own scan of the table: sqlite3_step and a read of every column.
-inline void ScanThroughSqlite(benchmark::State& state) {
+// SQLite's own prepared inserts of rows rows of the shape of t into a table of a database
+// beside file, in one transaction.
+inline void InsertThroughSqlite(benchmark::State& state, const std::string& file, int rows) {
   sqlite3* db = nullptr;
-  sqlite3_open_v2(TheDatabase().FFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, kQuery, -1, &stmt, nullptr) != SQLITE_OK)
-    throw std::runtime_error(sqlite3_errmsg(db));
-  Stopwatch watch("sqlite scan");
+  sqlite3_open((file + ".sqlite").c_str(), &db);
+  sqlite3_exec(db, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
+  Stopwatch watch("sqlite insert", rows);
   for (auto _ : state) {
+    sqlite3_exec(db, "create table ins(id int primary key, name varchar(40), amount double)",
+                 nullptr, nullptr, nullptr);
     watch.Start();
-    double sum = 0;
-    size_t length = 0;
-    int rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      sum += sqlite3_column_int(stmt, 0);
-      length += static_cast<size_t>(sqlite3_column_bytes(stmt, 1));
-      benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
-      sum += sqlite3_column_double(stmt, 2);
-      ++rows;
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "insert into ins values (?, ?, ?)", -1, &stmt, nullptr);
+    char name[32];
+    for (int i = 1; i <= rows; ++i) {
+      const int length = std::snprintf(name, sizeof name, "name %d", i);
+      sqlite3_bind_int(stmt, 1, i);
+      sqlite3_bind_text(stmt, 2, name, length, SQLITE_TRANSIENT);
+      sqlite3_bind_double(stmt, 3, i * 0.5);
+      sqlite3_step(stmt);
+      sqlite3_reset(stmt);
     }
-    sqlite3_reset(stmt);
+    sqlite3_finalize(stmt);
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     watch.Stop();
-    CheckRows(rows);
-    benchmark::DoNotOptimize(sum);
-    benchmark::DoNotOptimize(length);
+    sqlite3_exec(db, "drop table ins", nullptr, nullptr, nullptr);
   }
-  sqlite3_finalize(stmt);
   sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * rows);
 }
 
-} // namespace orvbench
+} // namespace bench

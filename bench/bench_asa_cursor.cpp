@@ -5,14 +5,27 @@
 // own prepared inserts.
 #include "BenchDatabase.h"
 
+#include <stdexcept>
+
 using namespace orv;
-using namespace orvbench;
+using bench::Database;
+using bench::Seconds;
+using bench::Stopwatch;
 using vcl::Integer;
 using vcl::String;
 
 namespace {
 
-constexpr const char16_t* kCursorQuery = u"select id, name, amount from t";
+constexpr int kRows = 1000000;
+constexpr const char16_t* kQuery = u"select id, name, amount from t";
+
+// A table of a million rows.
+Database& TheDatabase() {
+  static Database database("bench-asa");
+  static const bool filled = (database.MakeTable(kRows), true);
+  static_cast<void>(filled);
+  return database;
+}
 
 // Range 0: the window's rows; range 1: 1 for a forward-only cursor without row counts, which
 // the library streams instead of keeping the result's rows.
@@ -27,14 +40,14 @@ void ScanThroughCursor(benchmark::State& state) {
   cursor->SetMaxFetchCount(window);
   if (stream)
     cursor->SetCursorType(actNoScroll);
-  Stopwatch watch("cursor " + std::to_string(window) + (stream ? " stream" : ""));
+  Stopwatch watch("cursor " + std::to_string(window) + (stream ? " stream" : ""), kRows);
   const vcl::Variant columns[] = {Integer(0), Integer(1), Integer(2)};
   for (auto _ : state) {
     watch.Start();
     double sum = 0;
     size_t length = 0;
     int rows = 0;
-    for (bool more = cursor->OpenRead(kCursorQuery, {}); more; more = cursor->Next()) {
+    for (bool more = cursor->OpenRead(kQuery, {}); more; more = cursor->Next()) {
       sum += cursor->GetFieldValue(columns[0]).AsInteger();
       length += cursor->GetFieldValue(columns[1]).AsString().size();
       sum += cursor->GetFieldValue(columns[2]).AsDouble();
@@ -42,7 +55,8 @@ void ScanThroughCursor(benchmark::State& state) {
     }
     cursor->Close();
     watch.Stop();
-    CheckRows(rows);
+    if (rows != kRows)
+      throw std::runtime_error("the scan read " + std::to_string(rows) + " rows");
     benchmark::DoNotOptimize(sum);
     benchmark::DoNotOptimize(length);
   }
@@ -50,9 +64,41 @@ void ScanThroughCursor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+void ScanThroughSqlite(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(TheDatabase().FFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  const std::string query = vcl::StringToUtf8(kQuery);
+  if (sqlite3_prepare_v2(db, query.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sqlite3_errmsg(db));
+  Stopwatch watch("sqlite scan", kRows);
+  for (auto _ : state) {
+    watch.Start();
+    double sum = 0;
+    size_t length = 0;
+    int rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      sum += sqlite3_column_int(stmt, 0);
+      length += static_cast<size_t>(sqlite3_column_bytes(stmt, 1));
+      benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
+      sum += sqlite3_column_double(stmt, 2);
+      ++rows;
+    }
+    sqlite3_reset(stmt);
+    watch.Stop();
+    if (rows != kRows)
+      throw std::runtime_error("the scan read " + std::to_string(rows) + " rows");
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(length);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 void InsertThroughCursor(benchmark::State& state) {
   TAsaSession& session = *TheDatabase().FSession;
-  Stopwatch watch("cursor insert");
+  Stopwatch watch("cursor insert", kRows);
   for (auto _ : state) {
     Database::Run(session, "create table ins(id int primary key, name varchar(40), amount double)");
     vcl::Owned<TAsaSQL> cursor(TAsaSQL::Create(nullptr));
@@ -72,34 +118,7 @@ void InsertThroughCursor(benchmark::State& state) {
 }
 
 void InsertThroughSqlite(benchmark::State& state) {
-  const std::string file = TheDatabase().FFile + ".sqlite";
-  sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
-  sqlite3_exec(db, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
-  Stopwatch watch("sqlite insert");
-  for (auto _ : state) {
-    sqlite3_exec(db, "create table ins(id int primary key, name varchar(40), amount double)",
-                 nullptr, nullptr, nullptr);
-    watch.Start();
-    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "insert into ins values (?, ?, ?)", -1, &stmt, nullptr);
-    char name[32];
-    for (int i = 1; i <= kRows; ++i) {
-      const int length = std::snprintf(name, sizeof name, "name %d", i);
-      sqlite3_bind_int(stmt, 1, i);
-      sqlite3_bind_text(stmt, 2, name, length, SQLITE_TRANSIENT);
-      sqlite3_bind_double(stmt, 3, i * 0.5);
-      sqlite3_step(stmt);
-      sqlite3_reset(stmt);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-    watch.Stop();
-    sqlite3_exec(db, "drop table ins", nullptr, nullptr, nullptr);
-  }
-  sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  bench::InsertThroughSqlite(state, TheDatabase().FFile, kRows);
 }
 
 BENCHMARK(ScanThroughSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -120,7 +139,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (const char* window : {"cursor 1", "cursor 25", "cursor 200", "cursor 25 stream"})
-    PrintRatio(window, "sqlite scan");
-  PrintRatio("cursor insert", "sqlite insert");
+    bench::PrintRatio(window, "sqlite scan");
+  bench::PrintRatio("cursor insert", "sqlite insert");
   return 0;
 }

@@ -133,7 +133,9 @@ std::vector<ColumnScale> CatalogueNames::Columns(const std::string& table) {
   std::vector<ColumnScale> columns;
   while (s.Step()) {
     std::string declared = s.Text(1);
-    columns.push_back({s.Text(0), NamesDecimal(declared) ? ParseDeclaredType(declared).scale : -1});
+    SqlType type = ParseDeclaredType(declared);
+    columns.push_back(
+        {s.Text(0), NamesDecimal(declared) ? type.scale : -1, type.code == kTypeUnsignedBigint});
   }
   return columns;
 }
