@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vcl {
 
 namespace {
@@ -98,12 +102,50 @@ bool IsBlank(char16_t c) {
   return c <= 32;
 }
 
+// Widens count 7-bit bytes to UTF-16, sixteen at a time where the processor can.
+void WidenAscii(const char* from, size_t count, char16_t* to) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+#endif
+  for (; i < count; ++i)
+    to[i] = static_cast<unsigned char>(from[i]);
+}
+
+// The length of the text's leading run of 7-bit UTF-16 code units, narrowed into to as it
+// goes when to is given (with room for the whole text).
+size_t NarrowAsciiPrefix(std::u16string_view text, char* to) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 8));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), high),
+                                          _mm_setzero_si128())) != 0xFFFF)
+      break;
+    if (to)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(a, b));
+  }
+#endif
+  for (; i < text.size() && text[i] < 0x80; ++i)
+    if (to)
+      to[i] = static_cast<char>(text[i]);
+  return i;
+}
+
 } // namespace
 
 String Utf8ToString(std::string_view text) {
   // Most text is 7-bit throughout: its leading run is widened in one go.
   const size_t ascii = AsciiPrefix(text);
-  String result(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii));
+  String result(ascii, u'\0');
+  WidenAscii(text.data(), ascii, result.data());
   if (ascii == text.size())
     return result;
   result.reserve(text.size());
@@ -120,32 +162,48 @@ String Utf8ToString(std::string_view text) {
 }
 
 Utf8String StringToUtf8(std::u16string_view text) {
-  Utf8String result;
-  result.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
+  // The 7-bit leading run is narrowed in one go; the rest grows by whole characters.
+  Utf8String result(text.size(), '\0');
+  const size_t ascii = NarrowAsciiPrefix(text, result.data());
+  if (ascii == text.size())
+    return result;
+  result.resize(ascii);
+  result.reserve(ascii + Utf8ByteLength(text.substr(ascii)));
+  for (size_t i = ascii; i < text.size();) {
     char32_t cp = DecodeUtf16(text, i);
+    char bytes[4];
+    size_t n;
     if (cp < 0x80) {
-      result += char(cp);
+      bytes[0] = char(cp);
+      n = 1;
     } else if (cp < 0x800) {
-      result += char(0xC0 | (cp >> 6));
-      result += char(0x80 | (cp & 0x3F));
+      bytes[0] = char(0xC0 | (cp >> 6));
+      bytes[1] = char(0x80 | (cp & 0x3F));
+      n = 2;
     } else if (cp < 0x10000) {
-      result += char(0xE0 | (cp >> 12));
-      result += char(0x80 | ((cp >> 6) & 0x3F));
-      result += char(0x80 | (cp & 0x3F));
+      bytes[0] = char(0xE0 | (cp >> 12));
+      bytes[1] = char(0x80 | ((cp >> 6) & 0x3F));
+      bytes[2] = char(0x80 | (cp & 0x3F));
+      n = 3;
     } else {
-      result += char(0xF0 | (cp >> 18));
-      result += char(0x80 | ((cp >> 12) & 0x3F));
-      result += char(0x80 | ((cp >> 6) & 0x3F));
-      result += char(0x80 | (cp & 0x3F));
+      bytes[0] = char(0xF0 | (cp >> 18));
+      bytes[1] = char(0x80 | ((cp >> 12) & 0x3F));
+      bytes[2] = char(0x80 | ((cp >> 6) & 0x3F));
+      bytes[3] = char(0x80 | (cp & 0x3F));
+      n = 4;
     }
+    result.append(bytes, n);
   }
   return result;
 }
 
+bool StringToAsciiInto(std::u16string_view text, char* to) {
+  return NarrowAsciiPrefix(text, to) == text.size();
+}
+
 size_t Utf8ByteLength(std::u16string_view text) {
-  size_t n = 0;
-  for (size_t i = 0; i < text.size();)
+  size_t n = NarrowAsciiPrefix(text, nullptr);
+  for (size_t i = n; i < text.size();)
     n += Utf8Length(DecodeUtf16(text, i));
   return n;
 }
