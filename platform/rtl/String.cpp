@@ -84,56 +84,70 @@ char16_t AsciiLower(char16_t c) {
   return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
 }
 
-// The length of the text's leading run of 7-bit characters, taken eight bytes at a time.
-size_t AsciiPrefix(std::string_view text) {
-  constexpr uint64_t HighBits = 0x8080808080808080;
-  size_t n = 0;
-  for (uint64_t word; n + sizeof word <= text.size(); n += sizeof word) {
-    std::memcpy(&word, text.data() + n, sizeof word);
-    if (word & HighBits)
-      break;
-  }
-  while (n < text.size() && static_cast<unsigned char>(text[n]) < 0x80)
-    ++n;
-  return n;
-}
-
 bool IsBlank(char16_t c) {
   return c <= 32;
 }
 
-// Widens count 7-bit bytes to UTF-16, sixteen at a time where the processor can.
-void WidenAscii(const char* from, size_t count, char16_t* to) {
+// The length of the leading run of 7-bit bytes of from[0, count), widened into to (room for
+// count units) sixteen at a time where the processor can; units after the run may be written
+// too, and mean nothing.
+size_t WidenAsciiPrefix(const char* from, size_t count, char16_t* to) {
   size_t i = 0;
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= count; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(bytes, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(bytes, zero));
+  auto block = [&](size_t at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 8), _mm_unpackhi_epi8(bytes, zero));
+    return _mm_movemask_epi8(bytes);
+  };
+  if (count >= 16) {
+    for (; i + 16 <= count; i += 16)
+      if (const int high = block(i))
+        return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+    // The last, partial block again from sixteen before the end.
+    if (i < count) {
+      const size_t last = count - 16;
+      if (const int high = block(last))
+        return last + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+    }
+    return count;
   }
 #endif
-  for (; i < count; ++i)
+  for (; i < count && static_cast<unsigned char>(from[i]) < 0x80; ++i)
     to[i] = static_cast<unsigned char>(from[i]);
+  return i;
 }
 
-// The length of the text's leading run of 7-bit UTF-16 code units, narrowed into to as it
-// goes when to is given (with room for the whole text).
+// The length of the text's leading run of 7-bit UTF-16 code units, narrowed into to when to
+// is given (room for the whole text) eight at a time where the processor can; bytes after
+// the run may be written too, and mean nothing.
 size_t NarrowAsciiPrefix(std::u16string_view text, char* to) {
+  const size_t count = text.size();
   size_t i = 0;
 #ifdef __SSE2__
   const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 8));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), high),
-                                          _mm_setzero_si128())) != 0xFFFF)
-      break;
+  auto block = [&](size_t at) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
     if (to)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(a, b));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at), _mm_packus_epi16(units, units));
+    // Two mask bits for each unit above 7 bits.
+    return ~_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) &
+           0xFFFF;
+  };
+  if (count >= 8) {
+    for (; i + 8 <= count; i += 8)
+      if (const int wide = block(i))
+        return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(wide))) / 2;
+    if (i < count) {
+      const size_t last = count - 8;
+      if (const int wide = block(last))
+        return last + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(wide))) / 2;
+    }
+    return count;
   }
 #endif
-  for (; i < text.size() && text[i] < 0x80; ++i)
+  for (; i < count && text[i] < 0x80; ++i)
     if (to)
       to[i] = static_cast<char>(text[i]);
   return i;
@@ -143,12 +157,11 @@ size_t NarrowAsciiPrefix(std::u16string_view text, char* to) {
 
 String Utf8ToString(std::string_view text) {
   // Most text is 7-bit throughout: its leading run is widened in one go.
-  const size_t ascii = AsciiPrefix(text);
-  String result(ascii, u'\0');
-  WidenAscii(text.data(), ascii, result.data());
+  String result(text.size(), u'\0');
+  const size_t ascii = WidenAsciiPrefix(text.data(), text.size(), result.data());
   if (ascii == text.size())
     return result;
-  result.reserve(text.size());
+  result.resize(ascii);
   for (size_t i = ascii; i < text.size();) {
     char32_t cp = DecodeUtf8(text, i);
     if (cp >= 0x10000) {
