@@ -72,6 +72,9 @@ struct TPath {
   std::function<double(const TFiles&)> Insert;
   std::function<double(const TFiles&)> First;
   std::function<double(const TFiles&)> AdHoc;
+  // Steps through every row of kOrdered (raw SQLite alone: the measure of an open that
+  // stores the result).
+  std::function<double(const TFiles&)> Ordered;
 };
 
 inline std::vector<TPath>& Peers() {

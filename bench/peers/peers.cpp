@@ -319,10 +319,12 @@ double AdHocSqlite(const TFiles& files, int flags, const std::string& name) {
 }
 
 TPath SqlitePath(const std::string& name, int flags, const std::string& file) {
-  return {name, [=](const TFiles& f) { return SelectSqlite(f, flags, kScan, true); },
+  return {name,
+          [=](const TFiles& f) { return SelectSqlite(f, flags, kScan, true); },
           [=](const TFiles& f) { return InsertSqlite(f, flags, file); },
           [=](const TFiles& f) { return SelectSqlite(f, flags, kOrdered, false); },
-          [=](const TFiles& f) { return AdHocSqlite(f, flags, file); }};
+          [=](const TFiles& f) { return AdHocSqlite(f, flags, file); },
+          [=](const TFiles& f) { return SelectSqlite(f, flags, kOrdered, true); }};
 }
 
 // --- The client library -------------------------------------------------------------------------
@@ -556,31 +558,37 @@ std::vector<TPath> Paths() {
                    [](const TFiles& f) { return SelectThroughLibrary(f, kScan, true, true); },
                    InsertThroughLibrary,
                    [](const TFiles& f) { return SelectThroughLibrary(f, kOrdered, true, false); },
-                   AdHocThroughLibrary});
+                   AdHocThroughLibrary,
+                   {}});
   paths.push_back({"client library, stored rows",
                    [](const TFiles& f) { return SelectThroughLibrary(f, kScan, false, true); },
                    {},
                    [](const TFiles& f) { return SelectThroughLibrary(f, kOrdered, false, false); },
+                   {},
                    {}});
   paths.push_back({"TAsaSQL, defaults",
                    [](const TFiles& f) { return SelectThroughCursor(f, kScan, false, true); },
                    InsertThroughCursor,
                    [](const TFiles& f) { return SelectThroughCursor(f, kOrdered, false, false); },
-                   [](const TFiles& f) { return AdHocThroughCursor(f, false); }});
+                   [](const TFiles& f) { return AdHocThroughCursor(f, false); },
+                   {}});
   paths.push_back({"TAsaSQL, forward-only",
                    [](const TFiles& f) { return SelectThroughCursor(f, kScan, true, true); },
                    {},
                    [](const TFiles& f) { return SelectThroughCursor(f, kOrdered, true, false); },
-                   [](const TFiles& f) { return AdHocThroughCursor(f, true); }});
+                   [](const TFiles& f) { return AdHocThroughCursor(f, true); },
+                   {}});
   paths.push_back({"TAsaDataset, defaults",
                    [](const TFiles& f) { return SelectThroughDataset(f, kScan, false, true); },
                    {},
                    [](const TFiles& f) { return SelectThroughDataset(f, kOrdered, false, false); },
+                   {},
                    {}});
   paths.push_back({"TAsaDataset, forward-only",
                    [](const TFiles& f) { return SelectThroughDataset(f, kScan, true, true); },
                    {},
                    [](const TFiles& f) { return SelectThroughDataset(f, kOrdered, true, false); },
+                   {},
                    {}});
   return paths;
 }
@@ -677,7 +685,8 @@ struct TColumn {
 const TColumn kColumns[] = {{"scan", &TPath::Scan},
                             {"insert", &TPath::Insert},
                             {"first", &TPath::First},
-                            {"adhoc", &TPath::AdHoc}};
+                            {"adhoc", &TPath::AdHoc},
+                            {"ordered", &TPath::Ordered}};
 
 int Main(const TOptions& options) {
   bench::Database database("bench-peers");
@@ -725,6 +734,8 @@ int Main(const TOptions& options) {
   for (const TPath& p : paths) {
     std::printf("| %s |", p.Name.c_str());
     for (const TColumn& column : kColumns) {
+      if (column.Workload == &TPath::Ordered)
+        continue;
       auto& byPath = seconds[column.Name];
       const auto& ours = byPath[p.Name];
       const auto& base = byPath[kBaseline];
@@ -741,6 +752,32 @@ int Main(const TOptions& options) {
       std::printf(" %.0f MB |\n", peaks[p.Name]);
     else
       std::printf(" |\n");
+  }
+  // An open that stores the result against SQLite stepping through all of it, round by round.
+  const auto& ordered = seconds["ordered"][kBaseline];
+  for (const char* stored :
+       {"client library, stored rows", "TAsaSQL, defaults", "TAsaDataset, defaults"}) {
+    const auto& first = seconds["first"][stored];
+    if (first.empty() || first.size() != ordered.size())
+      continue;
+    std::vector<double> ratios;
+    for (size_t r = 0; r < first.size(); ++r)
+      ratios.push_back(first[r] / ordered[r]);
+    std::printf("open of the ORDER BY, %s: %.2f of %s stepping through all its rows\n", stored,
+                Median(ratios), kBaseline);
+  }
+  // What a stored row set holds beyond a stream's peak, against the bytes of its values.
+  if (peaks.count("client library, stored rows") && peaks.count("client library, stream")) {
+    sqlite3* db = OpenSqlite(files.Data, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* stmt = PrepareSqlite(
+        db, "select sum(4 + length(cast(name as blob)) + 8 + length(cast(note as blob))) from t");
+    sqlite3_step(stmt);
+    const double values = static_cast<double>(sqlite3_column_int64(stmt, 0)) / (1024.0 * 1024.0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    const double held = peaks["client library, stored rows"] - peaks["client library, stream"];
+    std::printf("stored row set: %.0f MB above the stream's peak for %.0f MB of values (%.2f)\n",
+                held, values, held / values);
   }
   std::printf("\nmedian seconds of %s:", kBaseline);
   for (const TColumn& column : kColumns)

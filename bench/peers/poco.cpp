@@ -76,7 +76,7 @@ double Insert(const TFiles& files) {
   return seconds;
 }
 
-const bool Registered = RegisterPeer({"POCO Data", Scan, Insert, First, {}});
+const bool Registered = RegisterPeer({"POCO Data", Scan, Insert, First, {}, {}});
 
 } // namespace
 

@@ -99,7 +99,7 @@ double Insert(const TFiles& files) {
   });
 }
 
-const bool Registered = RegisterPeer({"Qt SQL, forward only", Scan, Insert, First, {}});
+const bool Registered = RegisterPeer({"Qt SQL, forward only", Scan, Insert, First, {}, {}});
 
 } // namespace
 

@@ -64,7 +64,7 @@ double Insert(const TFiles& files) {
   return seconds;
 }
 
-const bool Registered = RegisterPeer({"SOCI (row by row)", Scan, Insert, First, {}});
+const bool Registered = RegisterPeer({"SOCI (row by row)", Scan, Insert, First, {}, {}});
 
 } // namespace
 
