@@ -6,9 +6,11 @@
 // handles (without a mutex) is the median of the rounds' ratios.
 //
 //   peers [--rows N] [--rounds N] [--path NAME] [--workload scan|insert|first|adhoc|memory]
+//         [--log off]
 //
 // --path and --workload run only the paths whose names start with NAME and that workload (as
-// for a run under callgrind); ORV_BENCH_ROWS and ORV_BENCH_ROUNDS give the defaults.
+// for a run under callgrind); --log off makes the engine's database without its transaction
+// log; ORV_BENCH_ROWS and ORV_BENCH_ROUNDS give the defaults.
 #include "Peers.h"
 
 #include "../BenchDatabase.h"
@@ -600,6 +602,7 @@ struct TOptions {
   int Rounds = 5;
   std::string Path;
   std::string Workload;
+  bool Log = true;
 };
 
 int EnvNumber(const char* name, int standard) {
@@ -689,7 +692,7 @@ const TColumn kColumns[] = {{"scan", &TPath::Scan},
                             {"ordered", &TPath::Ordered}};
 
 int Main(const TOptions& options) {
-  bench::Database database("bench-peers");
+  bench::Database database("bench-peers", options.Log ? "" : "transaction log off");
   Target() = {"bench-peers" + std::to_string(getpid()), database.FFile, true};
   database.Run("create table t(id int primary key, name varchar(40), amount double, note "
                "varchar(100))");
@@ -726,9 +729,10 @@ int Main(const TOptions& options) {
     for (const TPath& p : paths)
       peaks[p.Name] = PeakOfScan(p.Name, files);
 
-  std::printf("\n%d rows, %d rounds; each cell is the median over the rounds of the path's time\n"
+  std::printf("\n%d rows, %d rounds, the engine's database %s its transaction log; each cell is "
+              "the median over the rounds of the path's time\n"
               "divided by that of %s in the same round (lower is faster)\n\n",
-              options.Rows, options.Rounds, kBaseline);
+              options.Rows, options.Rounds, options.Log ? "with" : "without", kBaseline);
   std::printf("| path | scan | insert | first row of ORDER BY | ad-hoc statements | peak memory "
               "of a scan |\n|---|---|---|---|---|---|\n");
   for (const TPath& p : paths) {
@@ -813,6 +817,8 @@ int main(int argc, char** argv) {
         options.Path = value;
       else if (key == "--workload")
         options.Workload = value;
+      else if (key == "--log")
+        options.Log = value != "off";
       else
         throw std::runtime_error("unknown option " + key);
     }
