@@ -14,5 +14,13 @@ struct TDemoContext {
   std::string DbaPassword;
 };
 
+// Query datasets with parameters, a master and its detail, a stored procedure.
+void DemoDatasets(const TDemoContext& context);
 // Backs the database and its log up into a folder under the context's, renaming the log.
 void DemoBackup(const TDemoContext& context);
+
+// A listener waits for an alert that a child process (the demo started again with
+// --alert-child) posts through an engine of its own on the same file.
+void DemoAlerts(const TDemoContext& context);
+// The child: reads the DBA password from its standard input; the exit status.
+int DemoAlertsChild(const char* file, const char* libraryFolder);

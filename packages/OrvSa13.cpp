@@ -1,5 +1,6 @@
 // The package OrvSa13: its units' initialisation when the library is loaded and their
 // finalisation, in reverse order, when it is unloaded; its design-time registration.
+#include "sqlanywhere/OrvAlert.h"
 #include "sqlanywhere/OrvAsa.h"
 #include "sqlanywhere/OrvAsaDS.h"
 #include "sqlanywhere/OrvAsaLg.h"
@@ -15,6 +16,7 @@ struct TOrvSa13Units {
     OrvAsaLgInitialization();
   }
   ~TOrvSa13Units() {
+    OrvAlertFinalization();
     OrvAsaLgFinalization();
     OrvAsaFinalization();
   }
@@ -32,5 +34,6 @@ extern "C" void Register() {
   orv::OrvAsa::Register();
   orv::OrvAsaDS::Register();
   orv::OrvAsaLg::Register();
+  orv::OrvAlert::Register();
   orv::OrvAsaEd::Register();
 }

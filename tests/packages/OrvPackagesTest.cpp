@@ -24,8 +24,8 @@ namespace {
 
 const String Pack13File = Utf8ToString(ORV_PACK13_FILE);
 const String Sa13File = Utf8ToString(ORV_SA13_FILE);
-const std::vector<String> OrvanePage{u"TAsaSession", u"TAsaSQL", u"TAsaDataset", u"TAsaStoredProc",
-                                     u"TAsaLogin"};
+const std::vector<String> OrvanePage{u"TAsaSession",    u"TAsaSQL",   u"TAsaDataset",
+                                     u"TAsaStoredProc", u"TAsaLogin", u"TAsaAlert"};
 
 String DblibDir() {
   const char* dir = std::getenv("ORV_DBLIB_DIR");
