@@ -1,6 +1,7 @@
 // The package OrvSa13: its units' initialisation when the library is loaded and their
 // finalisation when it is unloaded.
 #include "sqlanywhere/OrvAsa.h"
+#include "sqlanywhere/OrvAsaDS.h"
 #include "sqlanywhere/OrvAsaLg.h"
 
 namespace orv {
@@ -10,10 +11,12 @@ namespace {
 struct TOrvSa13Units {
   TOrvSa13Units() {
     OrvAsaInitialization();
+    OrvAsaDSInitialization();
     OrvAsaLgInitialization();
   }
   ~TOrvSa13Units() {
     OrvAsaLgFinalization();
+    OrvAsaDSFinalization();
     OrvAsaFinalization();
   }
 };

@@ -334,4 +334,13 @@ void TAsaCustomStoredProc::BuildSPCallStatement(const String& ResultParam,
     FSQL->Add(Format(u"call %s(%s)", {FProcName, Arguments}));
 }
 
+void OrvAsaDSInitialization() {
+  RegisterClasses({TAsaDataset::StaticClass(), TAsaStoredProc::StaticClass()});
+}
+
+void OrvAsaDSFinalization() {
+  UnRegisterClass(TAsaStoredProc::StaticClass());
+  UnRegisterClass(TAsaDataset::StaticClass());
+}
+
 } // namespace orv

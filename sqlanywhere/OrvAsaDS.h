@@ -85,4 +85,8 @@ protected:
   explicit TAsaStoredProc(vcl::TComponent* AOwner) : TAsaCustomStoredProc(AOwner) {}
 };
 
+// The unit's initialisation and finalisation: the form files' classes of its components.
+void OrvAsaDSInitialization();
+void OrvAsaDSFinalization();
+
 } // namespace orv

@@ -296,7 +296,6 @@ TEST_F(AsaStoredProc, TheProviderRunsTheProcedureItNames) {
 }
 
 TEST_F(AsaStoredProc, PublishedPropertiesTravelThroughAFormFile) {
-  RegisterClasses({TAsaStoredProc::StaticClass()});
   Owned<TAsaStoredProc> stored(TAsaStoredProc::Create(nullptr));
   stored->SetName(u"Proc");
   stored->SetProcName(u"dba.addsub");
@@ -307,7 +306,6 @@ TEST_F(AsaStoredProc, PublishedPropertiesTravelThroughAFormFile) {
   auto* copy = dynamic_cast<TAsaStoredProc*>(read.get());
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->StoredProcName(), u"dba.addsub");
-  UnRegisterClass(TAsaStoredProc::StaticClass());
 }
 
 } // namespace
