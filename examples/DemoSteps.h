@@ -13,3 +13,7 @@ struct TDemoContext {
   std::string File; // the database file
   std::string DbaPassword;
 };
+
+// A data module with a session, a query dataset and a stored procedure through a form file,
+// and the catalogue routines on the demo database.
+void DemoDataModule(const TDemoContext& context);

@@ -376,6 +376,7 @@ void ShowDatabase(const std::filesystem::path& folder) {
   EditThroughDataset(*session);
   const TDemoContext context{*session, folder, engine, file, dbaPassword};
   (void)context; // the steps of demo_*.cpp run here, in order
+  DemoDataModule(context);
 
   std::cout << "\nA login with a wrong password:\n";
   vcl::Owned<TAsaSession> intruder = NewSession();
