@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
 using namespace vcl;
@@ -427,6 +428,24 @@ TEST(OrvaneParamsData, BadInputRaisesAndKeepsOnlyWholeEntries) {
     auto cut = NewList();
     EXPECT_THROW(Load(cut.get(), TBytes(whole.begin(), whole.begin() + size)), EReadError) << size;
     EXPECT_LE(cut->Count(), 1);
+  }
+
+  // Changed bytes anywhere give a list or an error, and what is read can be saved again.
+  Add(list.get(), u"d", [](TOrvaneParam* p) { p->SetAsDateTime(45000.5); });
+  Add(list.get(), u"t", [](TOrvaneParam* p) { p->SetAsTime(0.25); });
+  Add(list.get(), u"f", [](TOrvaneParam* p) { p->SetAsFloat(1.5); });
+  const TBytes sample = Save(list.get());
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    TBytes changed = sample;
+    for (int n = 1 + round % 4; n > 0; --n)
+      changed[random() % changed.size()] = static_cast<Byte>(random());
+    auto read = NewList();
+    try {
+      Load(read.get(), changed);
+    } catch (const Exception&) {
+    }
+    EXPECT_NO_THROW(Save(read.get()));
   }
 
   auto flags = NewList();

@@ -120,6 +120,33 @@ TEST_F(OrvAppCatalogue, AnUnknownDatabaseEmptiesTheListAndErrorsGoOn) {
   EXPECT_EQ(Tables(false, false).size(), 2u) << "the session was released";
 }
 
+// A data module with handlers for its components' events.
+class TEventModule : public TDataModule {
+  VCL_CLASS(TEventModule, TDataModule)
+
+  static TEventModule* CreateNew(TComponent* owner) {
+    return Construct(new TEventModule(owner, 0));
+  }
+  void NumbersAfterOpen(TDataSet*) { ++Opened; }
+  void DbAfterConnect(TObject*) { ++Connected; }
+  void CursorBeforeClose(TObject*) {}
+
+  int Opened = 0;
+  int Connected = 0;
+
+protected:
+  TEventModule(TComponent* owner, Integer dummy) : TDataModule(owner, dummy) {}
+};
+
+VCL_IMPLEMENT_CLASS(TEventModule, {},
+                    {Method(u"NumbersAfterOpen", &TEventModule::NumbersAfterOpen),
+                     Method(u"DbAfterConnect", &TEventModule::DbAfterConnect),
+                     Method(u"CursorBeforeClose", &TEventModule::CursorBeforeClose)})
+
+void Bind(TComponent* component, const char16_t* event, TComponent* root, const char16_t* method) {
+  SetMethodProp(component, GetPropInfo(component->ClassType(), event), {root, method});
+}
+
 // A data module holding every kind of the driver's components, linked to one another.
 class OrvAppDataModule : public AsaCursorTest {
 protected:
@@ -127,7 +154,7 @@ protected:
     AsaCursorTest::SetUp();
     MakeNumbers(5);
     Run({"create procedure addsub(in a int, in b int, out s int) begin set s = a + b; end"});
-    FModule.reset(TDataModule::CreateNew(nullptr));
+    FModule.reset(TEventModule::CreateNew(nullptr));
     FModule->SetName(u"Data");
     auto* session = TAsaSession::Create(FModule.get());
     session->SetName(u"Db");
@@ -168,6 +195,9 @@ protected:
     cursor->SetName(u"Cursor");
     cursor->SetSession(session);
     cursor->SetCursorType(actInsensitive);
+    Bind(master, u"AfterOpen", FModule.get(), u"NumbersAfterOpen");
+    Bind(session, u"AfterConnect", FModule.get(), u"DbAfterConnect");
+    Bind(cursor, u"BeforeClose", FModule.get(), u"CursorBeforeClose");
   }
   void TearDown() override {
     FModule.reset();
@@ -198,7 +228,7 @@ protected:
     return component;
   }
 
-  Owned<TDataModule> FModule;
+  Owned<TEventModule> FModule;
   std::string FText;
 };
 
@@ -206,7 +236,7 @@ TEST_F(OrvAppDataModule, EveryComponentAndLinkTravelsThroughBinaryAndTextForms) 
   for (bool viaText : {false, true}) {
     SCOPED_TRACE(viaText ? "text" : "binary");
     Owned<TMemoryStream> stream = Saved(viaText);
-    Owned<TDataModule> copy(TDataModule::CreateNew(nullptr));
+    Owned<TEventModule> copy(TEventModule::CreateNew(nullptr));
     stream->ReadComponent(copy.get());
 
     auto* session = Found<TAsaSession>(copy.get(), u"Db");
@@ -241,6 +271,10 @@ TEST_F(OrvAppDataModule, EveryComponentAndLinkTravelsThroughBinaryAndTextForms) 
     master->Open();
     detail->Open();
     EXPECT_EQ(master->FieldByName(u"n")->AsInteger(), 3) << "the stored parameter selects";
+    EXPECT_EQ(copy->Opened, 1) << "events are bound by name";
+    EXPECT_EQ(copy->Connected, 1);
+    EXPECT_EQ(GetMethodProp(cursor, GetPropInfo(cursor->ClassType(), u"BeforeClose")).Name,
+              u"CursorBeforeClose");
     EXPECT_EQ(detail->FieldByName(u"n")->AsInteger(), 3) << "the detail follows its master";
     master->Next();
     EXPECT_EQ(detail->FieldByName(u"n")->AsInteger(), 4);
@@ -249,7 +283,8 @@ TEST_F(OrvAppDataModule, EveryComponentAndLinkTravelsThroughBinaryAndTextForms) 
     proc->ExecProc();
     EXPECT_EQ(proc->ParamByName(u"s")->AsInteger(), 7);
   }
-  EXPECT_NE(FText.find("object Data: TDataModule"), std::string::npos) << FText;
+  EXPECT_NE(FText.find("object Data: TEventModule"), std::string::npos) << FText;
+  EXPECT_NE(FText.find("AfterOpen = NumbersAfterOpen"), std::string::npos) << FText;
   EXPECT_NE(FText.find("object Login: TAsaLogin"), std::string::npos) << FText;
   EXPECT_NE(FText.find("Params.Data = {"), std::string::npos) << FText;
   EXPECT_EQ(FText.find("LoginPassword"), std::string::npos) << FText;
