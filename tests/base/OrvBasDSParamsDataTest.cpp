@@ -267,10 +267,10 @@ TEST(OrvaneParamsData, ARepeatedNameStoresTheFirstParametersDataAtEachPosition) 
 }
 
 // A component that publishes a parameter list, as the datasets do.
-class TParamsHolder : public TComponent {
-  VCL_CLASS(TParamsHolder, TComponent)
+class TParamsOwner : public TComponent {
+  VCL_CLASS(TParamsOwner, TComponent)
 
-  static TParamsHolder* Create(TComponent* owner) { return Construct(new TParamsHolder(owner)); }
+  static TParamsOwner* Create(TComponent* owner) { return Construct(new TParamsOwner(owner)); }
   void Destroy() override {
     FreeAndNil(FParams);
     inherited::Destroy();
@@ -279,15 +279,15 @@ class TParamsHolder : public TComponent {
   void SetParams(TOrvaneParams* value) { FParams->Assign(value); }
 
 protected:
-  explicit TParamsHolder(TComponent* owner)
+  explicit TParamsOwner(TComponent* owner)
       : TComponent(owner), FParams(TOrvaneParams::Create(this)) {}
 
 private:
   TOrvaneParams* FParams;
 };
 
-VCL_IMPLEMENT_CLASS(TParamsHolder,
-                    {Property(u"Params", &TParamsHolder::Params, &TParamsHolder::SetParams)})
+VCL_IMPLEMENT_CLASS(TParamsOwner,
+                    {Property(u"Params", &TParamsOwner::Params, &TParamsOwner::SetParams)})
 
 std::string TextForm(TComponent* component, TComponent* ancestor = nullptr) {
   Owned<TMemoryStream> binary(TMemoryStream::Create());
@@ -300,12 +300,12 @@ std::string TextForm(TComponent* component, TComponent* ancestor = nullptr) {
 
 class OrvaneParamsForm : public ::testing::Test {
 protected:
-  void SetUp() override { RegisterClass(TParamsHolder::StaticClass()); }
-  void TearDown() override { UnRegisterClass(TParamsHolder::StaticClass()); }
+  void SetUp() override { RegisterClass(TParamsOwner::StaticClass()); }
+  void TearDown() override { UnRegisterClass(TParamsOwner::StaticClass()); }
 };
 
 TEST_F(OrvaneParamsForm, DataIsStoredWhenTheListHasEntriesOrDiffersFromTheAncestor) {
-  Owned<TParamsHolder> holder(TParamsHolder::Create(nullptr));
+  Owned<TParamsOwner> holder(TParamsOwner::Create(nullptr));
   holder->SetName(u"Holder");
   EXPECT_EQ(TextForm(holder.get()).find("Params.Data"), std::string::npos);
 
@@ -313,7 +313,7 @@ TEST_F(OrvaneParamsForm, DataIsStoredWhenTheListHasEntriesOrDiffersFromTheAncest
   const std::string text = TextForm(holder.get());
   EXPECT_NE(text.find("Params.Data = {"), std::string::npos) << text;
 
-  Owned<TParamsHolder> ancestor(TParamsHolder::Create(nullptr));
+  Owned<TParamsOwner> ancestor(TParamsOwner::Create(nullptr));
   ancestor->SetName(u"Holder");
   ancestor->Params()->Assign(holder->Params());
   EXPECT_EQ(TextForm(holder.get(), ancestor.get()).find("Params.Data"), std::string::npos)
@@ -326,7 +326,7 @@ TEST_F(OrvaneParamsForm, DataIsStoredWhenTheListHasEntriesOrDiffersFromTheAncest
 }
 
 TEST_F(OrvaneParamsForm, TheListTravelsThroughBinaryAndTextFormFiles) {
-  Owned<TParamsHolder> holder(TParamsHolder::Create(nullptr));
+  Owned<TParamsOwner> holder(TParamsOwner::Create(nullptr));
   holder->SetName(u"Holder");
   Add(holder->Params(), u"a", [](TOrvaneParam* p) { p->SetAsString(u"x"); });
   Add(holder->Params(), u"b", [](TOrvaneParam* p) { p->SetAsBlob({0, 1}); });
@@ -347,13 +347,13 @@ TEST_F(OrvaneParamsForm, TheListTravelsThroughBinaryAndTextFormFiles) {
     }
     source->SetPosition(0);
     Owned<TComponent> read(source->ReadComponent(nullptr));
-    auto* copy = dynamic_cast<TParamsHolder*>(read.get());
+    auto* copy = dynamic_cast<TParamsOwner*>(read.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->Params()->IsEqual(holder->Params()));
   }
 
   // A form without "Data" leaves the list as the component made it.
-  Owned<TParamsHolder> empty(TParamsHolder::Create(nullptr));
+  Owned<TParamsOwner> empty(TParamsOwner::Create(nullptr));
   empty->SetName(u"Holder");
   Owned<TMemoryStream> plain(TMemoryStream::Create());
   plain->WriteComponent(empty.get());
@@ -365,7 +365,7 @@ TEST_F(OrvaneParamsForm, TheListTravelsThroughBinaryAndTextFormFiles) {
 }
 
 TEST_F(OrvaneParamsForm, ABrokenListNamesThePropertyInItsError) {
-  Owned<TParamsHolder> holder(TParamsHolder::Create(nullptr));
+  Owned<TParamsOwner> holder(TParamsOwner::Create(nullptr));
   holder->SetName(u"Holder");
   Add(holder->Params(), u"a", [](TOrvaneParam* p) { p->SetAsInteger(1); });
   Owned<TMemoryStream> binary(TMemoryStream::Create());
