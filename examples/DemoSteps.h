@@ -7,12 +7,15 @@
 #include <string>
 
 struct TDemoContext {
-  orv::TAsaSession& Session; // connected as DBA, read-committed
+  orv::TAsaSession& Session;    // connected as DBA, read-committed
   std::filesystem::path Folder; // the demo's temporary folder, removed at its end
-  vcl::String Engine; // the name of the running engine
-  std::string File; // the database file
+  vcl::String Engine;           // the name of the running engine
+  std::string File;             // the database file
   std::string DbaPassword;
 };
+
+// Backs the database and its log up into a folder under the context's, renaming the log.
+void DemoBackup(const TDemoContext& context);
 
 // A data module with a session, a query dataset and a stored procedure through a form file,
 // and the catalogue routines on the demo database.
