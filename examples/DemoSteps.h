@@ -17,6 +17,12 @@ struct TDemoContext {
 // Backs the database and its log up into a folder under the context's, renaming the log.
 void DemoBackup(const TDemoContext& context);
 
+// A listener waits for an alert that a child process (the demo started again with
+// --alert-child) posts through an engine of its own on the same file.
+void DemoAlerts(const TDemoContext& context);
+// The child: reads the DBA password from its standard input; the exit status.
+int DemoAlertsChild(const char* file, const char* libraryFolder);
+
 // A data module with a session, a query dataset and a stored procedure through a form file,
 // and the catalogue routines on the demo database.
 void DemoDataModule(const TDemoContext& context);

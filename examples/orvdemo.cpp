@@ -379,6 +379,7 @@ void ShowDatabase(const std::filesystem::path& folder) {
   const TDemoContext context{*session, folder, engine, file, dbaPassword};
   (void)context; // the steps of demo_*.cpp run here, in order
   DemoBackup(context);
+  DemoAlerts(context);
   DemoDataModule(context);
 
   std::cout << "\nA login with a wrong password:\n";
@@ -426,6 +427,8 @@ int main(int argc, char* argv[]) {
   }
   if (argc == 1)
     return RunDatabaseDemo();
+  if (argc == 4 && std::string_view(argv[1]) == "--alert-child")
+    return DemoAlertsChild(argv[2], argv[3]);
   if (std::string_view(argv[1]) != "--sql") {
     PrintUsage();
     return 2;

@@ -832,4 +832,9 @@ protected:
       : TOrvaneBlobStream(AManager, AFieldName) {}
 };
 
+namespace OrvAsa {
+// The unit's registration: TAsaSession and TAsaSQL on the palette page "Orvane".
+void Register();
+} // namespace OrvAsa
+
 } // namespace orv

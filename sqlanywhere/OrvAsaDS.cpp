@@ -3,6 +3,7 @@
 // and the catalogue queries they send.
 #include "sqlanywhere/OrvAsaDS.h"
 #include "base/OrvUtil.h"
+#include "platform/designide/Registration.h"
 #include "platform/rtl/DateTime.h"
 
 #include <algorithm>
@@ -341,6 +342,10 @@ void OrvAsaDSInitialization() {
 void OrvAsaDSFinalization() {
   UnRegisterClass(TAsaStoredProc::StaticClass());
   UnRegisterClass(TAsaDataset::StaticClass());
+}
+
+void OrvAsaDS::Register() {
+  RegisterComponents(u"Orvane", {TAsaDataset::StaticClass(), TAsaStoredProc::StaticClass()});
 }
 
 } // namespace orv

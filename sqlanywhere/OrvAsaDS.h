@@ -89,4 +89,9 @@ protected:
 void OrvAsaDSInitialization();
 void OrvAsaDSFinalization();
 
+namespace OrvAsaDS {
+// The unit's registration: TAsaDataset and TAsaStoredProc on the palette page "Orvane".
+void Register();
+} // namespace OrvAsaDS
+
 } // namespace orv

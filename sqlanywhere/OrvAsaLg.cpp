@@ -1,5 +1,6 @@
 #include "sqlanywhere/OrvAsaLg.h"
 
+#include "platform/designide/Registration.h"
 #include "platform/os/Paths.h"
 
 #include <string_view>
@@ -293,6 +294,10 @@ void OrvAsaLgFinalization() {
   UnRegisterFormResource(u"TAsaLoginForm");
   UnRegisterClass(TAsaLoginForm::StaticClass());
   UnRegisterClass(TAsaLogin::StaticClass());
+}
+
+void OrvAsaLg::Register() {
+  RegisterComponents(u"Orvane", {TAsaLogin::StaticClass()});
 }
 
 } // namespace orv

@@ -6,6 +6,7 @@
 #include "platform/classes/Filer.h"
 #include "platform/db/DB.h"
 #include "platform/forms/Forms.h"
+#include "sqlanywhere/OrvAlert.h"
 #include "sqlanywhere/OrvAsaDS.h"
 #include "sqlanywhere/OrvAsaLg.h"
 
@@ -130,6 +131,7 @@ class TEventModule : public TDataModule {
   void NumbersAfterOpen(TDataSet*) { ++Opened; }
   void DbAfterConnect(TObject*) { ++Connected; }
   void CursorBeforeClose(TObject*) {}
+  void AlertTimeout(TObject*, bool&) {}
 
   int Opened = 0;
   int Connected = 0;
@@ -141,7 +143,8 @@ protected:
 VCL_IMPLEMENT_CLASS(TEventModule, {},
                     {Method(u"NumbersAfterOpen", &TEventModule::NumbersAfterOpen),
                      Method(u"DbAfterConnect", &TEventModule::DbAfterConnect),
-                     Method(u"CursorBeforeClose", &TEventModule::CursorBeforeClose)})
+                     Method(u"CursorBeforeClose", &TEventModule::CursorBeforeClose),
+                     Method(u"AlertTimeout", &TEventModule::AlertTimeout)})
 
 void Bind(TComponent* component, const char16_t* event, TComponent* root, const char16_t* method) {
   SetMethodProp(component, GetPropInfo(component->ClassType(), event), {root, method});
@@ -195,6 +198,12 @@ protected:
     cursor->SetName(u"Cursor");
     cursor->SetSession(session);
     cursor->SetCursorType(actInsensitive);
+    auto* alert = TAsaAlert::Create(FModule.get());
+    alert->SetName(u"Alert");
+    alert->SetSession(session);
+    alert->SetMessageNames(u"orders;stock");
+    alert->SetTimeout(250);
+    Bind(alert, u"OnTimeout", FModule.get(), u"AlertTimeout");
     Bind(master, u"AfterOpen", FModule.get(), u"NumbersAfterOpen");
     Bind(session, u"AfterConnect", FModule.get(), u"DbAfterConnect");
     Bind(cursor, u"BeforeClose", FModule.get(), u"CursorBeforeClose");
@@ -246,7 +255,8 @@ TEST_F(OrvAppDataModule, EveryComponentAndLinkTravelsThroughBinaryAndTextForms) 
     auto* proc = Found<TAsaStoredProc>(copy.get(), u"Sum");
     auto* login = Found<TAsaLogin>(copy.get(), u"Login");
     auto* cursor = Found<TAsaSQL>(copy.get(), u"Cursor");
-    ASSERT_TRUE(session && master && source && detail && proc && login && cursor);
+    auto* alert = Found<TAsaAlert>(copy.get(), u"Alert");
+    ASSERT_TRUE(session && master && source && detail && proc && login && cursor && alert);
     EXPECT_EQ(session->LoginDatabase(), FDbFile);
     EXPECT_EQ(session->LoginEngineName(), FEngine);
     EXPECT_EQ(session->ServerType(), stServer);
@@ -263,6 +273,11 @@ TEST_F(OrvAppDataModule, EveryComponentAndLinkTravelsThroughBinaryAndTextForms) 
     EXPECT_EQ(login->Options(), TAsaLoginOptions{loAutoConnect});
     EXPECT_EQ(cursor->Session(), session);
     EXPECT_EQ(cursor->CursorType(), actInsensitive);
+    EXPECT_EQ(alert->Session(), session);
+    EXPECT_EQ(alert->MessageNames(), u"orders;stock");
+    EXPECT_EQ(alert->Timeout(), 250);
+    EXPECT_EQ(GetMethodProp(alert, GetPropInfo(alert->ClassType(), u"OnTimeout")).Name,
+              u"AlertTimeout");
     ASSERT_EQ(master->Params()->Count(), 1);
     EXPECT_EQ(master->ParamByName(u"low")->AsInteger(), 2);
     EXPECT_TRUE(master->ParamByName(u"low")->Bound());
