@@ -335,6 +335,31 @@ void TAsaCustomStoredProc::BuildSPCallStatement(const String& ResultParam,
     FSQL->Add(Format(u"call %s(%s)", {FProcName, Arguments}));
 }
 
+void TAsaCustomStoredProc::GetCursor(bool IsQuery) {
+  if (IsQuery && SPNeedsLateDescribe())
+    static_cast<TAsaSQL*>(FOrvaneSQL)->SetResumable(true);
+  inherited::GetCursor(IsQuery);
+}
+
+bool TAsaCustomStoredProc::SPNeedsLateDescribe() {
+  Owned<TOrvaneSQL> cursor(CreateOrvaneSQL());
+  cursor->SetSession(GetSession());
+  String owner;
+  String name;
+  SplitProcName(owner, name);
+  String text = u"select proc_defn from sys.sysprocedure, sys.sysuserperms where "
+                u"creator=user_id and proc_name=:proc_name";
+  if (!owner.empty())
+    text += u" and user_name=" + QuotedLiteral(owner) + u" ";
+  if (!cursor->OpenRead(text, {Variant(name)}))
+    return false;
+  const String definition = VarToStr(cursor->GetFieldValue(u"proc_defn"));
+  cursor->Close();
+  const size_t out = definition.find(u"out");
+  const size_t result = definition.find(u"result(");
+  return out != String::npos && result != String::npos && out < result;
+}
+
 void OrvAsaDSInitialization() {
   RegisterClasses({TAsaDataset::StaticClass(), TAsaStoredProc::StaticClass()});
 }
