@@ -109,11 +109,16 @@ void AsaRecBufToField(const TOrvaneFieldDef* Def, const Byte* RecBuf, void* Fiel
   const Integer size = Def->Size();
   switch (Def->DataType()) {
   case otString:
+    std::memcpy(field, RecBuf, static_cast<size_t>(size));
+    break;
+  // Numbers have the sizes of their types: copies of a known size need no call.
   case otInteger:
+    std::memcpy(field, RecBuf, 4);
+    break;
   case otInt64:
   case otFloat:
   case otCurrency:
-    std::memcpy(field, RecBuf, static_cast<size_t>(size));
+    std::memcpy(field, RecBuf, 8);
     break;
   case otDate:
     WriteValue(field, DateTimeToTimeStamp(RowDateTime(RecBuf)).Date);
