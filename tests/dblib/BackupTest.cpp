@@ -465,6 +465,9 @@ TEST_F(BackupTest, ALongLogIsReadAtOpeningAndRecoveryARecordAtATime) {
     setenv("DBLIBTEST_COPY", copy.c_str(), 1);
     setenv("DBLIBTEST_OUT", out.c_str(), 1);
     setenv("DBLIBTEST_ENGINE", (FEngine + "child").c_str(), 1);
+    // AddressSanitizer would keep what is freed out of use, and resident.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":quarantine_size_mb=0").c_str(), 1);
     execl("/proc/self/exe", "test_dblib",
           "--gtest_filter=BackupChild.DISABLED_OpensAndRecoversFromALongLog",
           "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
