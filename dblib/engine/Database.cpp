@@ -157,7 +157,8 @@ void Database::Start() {
   }
   if (!log)
     return;
-  ApplyLogRecords(handle.db, log->TakeOpeningContents());
+  if (std::unique_ptr<LogReader> records = log->TakeOpeningRecords())
+    ApplyLogRecords(handle.db, *records);
   FLog = std::move(log);
 }
 
@@ -237,7 +238,7 @@ void Database::DropFile(const std::string& path) {
   // The log goes with its database, not a file of another one that happens to bear its name.
   if (!log.empty()) {
     try {
-      if (ReadLogFile(log).databaseId == id)
+      if (LogReader(log).DatabaseId() == id)
         std::filesystem::remove(log, error);
     } catch (const SqlError&) {
     }
