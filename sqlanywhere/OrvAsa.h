@@ -659,9 +659,9 @@ protected:
   // A statement call in the form of the library version: below 7 the module record goes
   // second.
   template <class... Args, class... Given>
-  void CallStatement(void DBLIB_STDCALL (*Proc)(Tsqlca*, Args...), Given... Arguments) {
+  void CallStatement(void(DBLIB_STDCALL* Proc)(Tsqlca*, Args...), Given... Arguments) {
     if (sql_lib_version < 7)
-      reinterpret_cast<void DBLIB_STDCALL (*)(Tsqlca*, Tminfo*, Args...)>(
+      reinterpret_cast<void(DBLIB_STDCALL*)(Tsqlca*, Tminfo*, Args...)>(
           reinterpret_cast<void (*)()>(Proc))(Area(), minfo_ptr, static_cast<Args>(Arguments)...);
     else
       Proc(Area(), static_cast<Args>(Arguments)...);
