@@ -2,6 +2,7 @@
 // engine it starts, connects to it, shows what the session reports, fills a table through
 // host variables and reads it back through a cursor, and disconnects; or, with --sql, shows
 // what the SQL-text routines find in a statement.
+#include "ExampleDatabase.h"
 #include "base/OrvUtil.h"
 #include "platform/os/Paths.h"
 #include "platform/rtl/Convert.h"
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -51,10 +51,6 @@ void PrintUsage() {
          "leaves \"*\" alone. Without a statement a sample one is used.\n";
 }
 
-std::string Utf8(const String& text) {
-  return vcl::StringToUtf8(text);
-}
-
 // The items of a ";"-separated list, which never holds an empty item.
 String Item(const String& list, int index) {
   return OrvExtractField(list, u";", index);
@@ -84,18 +80,6 @@ void PrintFindings(const String& sql) {
   for (int i = 1; !Item(params, i).empty(); ++i)
     std::cout << (i > 1 ? ", " : "") << ":" << Utf8(Item(params, i));
   std::cout << "\n";
-}
-
-// A password of 24 letters and digits from the system's random source.
-std::string NewPassword() {
-  static constexpr std::string_view characters =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device source;
-  std::uniform_int_distribution<size_t> pick(0, characters.size() - 1);
-  std::string password;
-  for (int i = 0; i < 24; ++i)
-    password += characters[pick(source)];
-  return password;
 }
 
 String LibraryFolder() {
@@ -211,8 +195,8 @@ void ShowTable(TAsaSession& session) {
 }
 
 void ShowDatabase(const std::filesystem::path& folder) {
-  const std::string utilityPassword = NewPassword();
-  const std::string dbaPassword = NewPassword();
+  const std::string utilityPassword = Utf8(NewPassword());
+  const std::string dbaPassword = Utf8(NewPassword());
   const String engine = vcl::Utf8ToString("orvdemo_" + std::to_string(getpid()));
   const std::string file = (folder / "demo.db").string();
 

@@ -208,11 +208,13 @@ StatementHandle Bound(sqlite3* db, const std::string& sql, const std::vector<Val
   return s;
 }
 
-std::string Parameters(size_t from, size_t count) {
-  std::string list;
-  for (size_t i = 0; i < count; ++i)
-    list += (i ? ", ?" : "?") + std::to_string(from + i);
-  return list;
+// The parameter as the value written into the column: as the rewrite does for every write, a
+// decimal's value goes through the function that rounds it to the column's scale.
+std::string WrittenValue(const ColumnTarget& column, size_t parameter) {
+  std::string value = "?" + std::to_string(parameter);
+  if (column.scale < 0)
+    return value;
+  return std::string(kScaledFunction) + "(" + value + ", " + std::to_string(column.scale) + ")";
 }
 
 } // namespace
@@ -233,6 +235,10 @@ void UpdateTarget::Resolve(sqlite3_stmt* statement, const std::vector<ResultColu
       continue;
     }
     column.column = origin;
+    const char* declared = sqlite3_column_decltype(statement, static_cast<int>(j));
+    std::string declaredText = declared ? declared : "";
+    column.type = ParseDeclaredType(declaredText);
+    column.scale = NamesDecimal(declaredText) ? column.type.scale : -1;
     std::vector<size_t> candidates;
     for (size_t k = 0; k < tables.size(); ++k)
       if (EqualNoCase(tables[k].name, table))
@@ -339,9 +345,9 @@ int64_t UpdateRow(Connection& connection, Cursor& cursor, const Tsqlda* area) {
                       [&](const std::string& n) { return EqualNoCase(n, column.column); }))
         continue;
       names.push_back(column.column);
-      values.push_back(ReadHost(area->sqlvar[i], columns[i].type, scratch[i], workspace));
-      assignments += (assignments.empty() ? "" : ", ") + QuoteName(column.column) + " = ?" +
-                     std::to_string(values.size());
+      values.push_back(ReadHost(area->sqlvar[i], column.type, scratch[i], workspace));
+      assignments += (assignments.empty() ? "" : ", ") + QuoteName(column.column) + " = " +
+                     WrittenValue(column, values.size());
     }
     std::vector<std::string> shown = statement.ShownColumns(table);
     std::string returning = "rowid";
@@ -385,10 +391,10 @@ int64_t InsertRow(Connection& connection, Cursor& cursor, const Tsqlda* input, T
   size_t entries = static_cast<size_t>(std::max<int16_t>(input->sqld, 0));
   Workspace& workspace = connection.GetWorkspace();
   std::vector<std::string> scratch(std::max(entries, columns.size()));
-  std::vector<std::string> names;
+  std::vector<const ColumnTarget*> written;
   std::vector<ValueView> values;
   for (size_t i = 0; i < entries; ++i) {
-    SqlType type = i < columns.size() ? columns[i].type : SqlType{};
+    SqlType type = i < columns.size() ? target.columns[i].type : SqlType{};
     ValueView value = ReadHost(input->sqlvar[i], type, scratch[i], workspace);
     // A column without a value takes its default.
     if (value.type == SQLITE_NULL)
@@ -399,18 +405,20 @@ int64_t InsertRow(Connection& connection, Cursor& cursor, const Tsqlda* input, T
     const ColumnTarget& column = target.columns[i];
     if (column.table < 0)
       throw SqlError(kNotUpdatable, column.refusal);
-    if (std::any_of(names.begin(), names.end(),
-                    [&](const std::string& n) { return EqualNoCase(n, column.column); }))
+    if (std::any_of(written.begin(), written.end(),
+                    [&](const ColumnTarget* w) { return EqualNoCase(w->column, column.column); }))
       continue;
-    names.push_back(column.column);
+    written.push_back(&column);
     values.push_back(value);
   }
-  std::string list;
-  for (const auto& name : names)
-    list += (list.empty() ? "" : ", ") + QuoteName(name);
+  std::string list, parameters;
+  for (size_t k = 0; k < written.size(); ++k) {
+    list += (k ? ", " : "") + QuoteName(written[k]->column);
+    parameters += (k ? ", " : "") + WrittenValue(*written[k], k + 1);
+  }
   std::string sql = "INSERT INTO " + target.tables[0].sql +
-                    (names.empty() ? std::string(" DEFAULT VALUES")
-                                   : "(" + list + ") VALUES(" + Parameters(1, names.size()) + ")") +
+                    (written.empty() ? std::string(" DEFAULT VALUES")
+                                     : "(" + list + ") VALUES(" + parameters + ")") +
                     " RETURNING rowid";
   connection.LockForWrite();
   Savepoint savepoint(connection);

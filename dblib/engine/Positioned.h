@@ -13,6 +13,7 @@
 #include "dblib/client/SqlRecords.h"
 #include "dblib/engine/Inference.h"
 #include "dblib/engine/Rewrite.h"
+#include "dblib/engine/Types.h"
 
 #include <sqlite3.h>
 
@@ -38,6 +39,8 @@ struct BaseTable {
 struct ColumnTarget {
   int table = -1;      // index into the target's tables; -1 when the column cannot change
   std::string column;  // the base column's name
+  SqlType type;        // its declared type, which host values written into it are read for
+  int scale = -1;      // a decimal's scale, to which values written into it are rounded
   std::string refusal; // why it cannot change
 };
 

@@ -81,6 +81,10 @@ constexpr StatusEntry kStatusTable[] = {
 
 } // namespace
 
+std::span<const StatusEntry> StatusTable() {
+  return kStatusTable;
+}
+
 const StatusEntry& LookupStatus(int32_t code) {
   auto it = std::find_if(std::begin(kStatusTable), std::end(kStatusTable),
                          [code](const StatusEntry& e) { return e.code == code; });

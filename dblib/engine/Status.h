@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -88,6 +89,8 @@ struct StatusEntry {
   const char* message; // "%1" stands for the call's detail text
 };
 
+// Every entry, in the table's order.
+std::span<const StatusEntry> StatusTable();
 // The entry of a code; codes outside the table render as a general error.
 const StatusEntry& LookupStatus(int32_t code);
 std::string RenderStatus(int32_t code, const std::string& detail);

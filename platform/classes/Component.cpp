@@ -31,8 +31,10 @@ void HandleDestructorException() noexcept {
 } // namespace
 
 TComponentMetaClass::TComponentMetaClass(String name, TClass parent, TComponentFactory factory,
-                                         std::vector<TPropInfo> properties)
-    : TMetaClass(std::move(name), parent, nullptr, std::move(properties)), FFactory(factory) {}
+                                         std::vector<TPropInfo> properties,
+                                         std::vector<TMethodInfo> methods)
+    : TMetaClass(std::move(name), parent, nullptr, std::move(properties), std::move(methods)),
+      FFactory(factory) {}
 
 TComponent* TComponentMetaClass::Create(TComponent* owner) const {
   if (!FFactory)
@@ -232,6 +234,8 @@ void TComponent::DetachFreeNotifications() {
     partner->Notification(this, opRemove);
   }
 }
+
+void TComponent::GetChildren(const TGetChildProc&, TComponent*) {}
 
 void TComponent::Loaded() {
   FComponentState.Exclude(csLoading);

@@ -4,6 +4,7 @@
 #include "platform/classes/Persistent.h"
 #include "platform/rtl/Set.h"
 
+#include <functional>
 #include <vector>
 
 namespace vcl {
@@ -28,13 +29,17 @@ using TComponentState = Set<TComponentStateItem, 11>;
 
 enum TOperation : uint8_t { opInsert, opRemove };
 
+// Called by GetChildren for each child component that the form file stores.
+using TGetChildProc = std::function<void(TComponent* Child)>;
+
 // The class object of a component class: creates a component with an owner.
 class TComponentMetaClass : public TMetaClass {
 public:
   using TComponentFactory = TComponent* (*)(TComponent* owner);
 
   TComponentMetaClass(String name, TClass parent, TComponentFactory factory,
-                      std::vector<TPropInfo> properties = {});
+                      std::vector<TPropInfo> properties = {},
+                      std::vector<TMethodInfo> methods = {});
 
   bool CanCreate() const override { return FFactory != nullptr; }
   // A new component of this class through its Create(owner); EInvalidOperation when the class
@@ -43,7 +48,8 @@ public:
   TObject* CreateInstance() const override;
 
   template <class T>
-  static TComponentMetaClass For(String name, std::vector<TPropInfo> properties = {});
+  static TComponentMetaClass For(String name, std::vector<TPropInfo> properties = {},
+                                 std::vector<TMethodInfo> methods = {});
 
 private:
   TComponentFactory FFactory;
@@ -98,6 +104,15 @@ public:
 
   String GetNamePath() override { return FName; }
 
+  // The components that the form file stores inside this one when root is written, in order;
+  // none by default (data modules and forms list what they own, controls their children).
+  virtual void GetChildren(const TGetChildProc& proc, TComponent* root);
+  // The component the form file stores this one in (a control's parent); nil by default.
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  bool HasParent() const { return GetParentComponent() != nullptr; }
+  // The reader calls it with the component this one is read inside; nothing by default.
+  virtual void SetParentComponent(TComponent*) {}
+
 protected:
   explicit TComponent(TComponent* owner);
   ~TComponent() override;
@@ -124,6 +139,7 @@ private:
   std::vector<TComponent*> FFreeNotifies;
 
   friend class TComponentLoading;
+  friend class TWriter;
 };
 
 // The bracket the form-file reader puts around loading components: each component read is
@@ -161,12 +177,13 @@ private:
 };
 
 template <class T>
-TComponentMetaClass TComponentMetaClass::For(String name, std::vector<TPropInfo> properties) {
+TComponentMetaClass TComponentMetaClass::For(String name, std::vector<TPropInfo> properties,
+                                             std::vector<TMethodInfo> methods) {
   TComponentFactory factory = nullptr;
   if constexpr (requires(TComponent * owner) { T::Create(owner); })
     factory = [](TComponent* owner) -> TComponent* { return T::Create(owner); };
   return TComponentMetaClass(std::move(name), T::inherited::StaticClass(), factory,
-                             std::move(properties));
+                             std::move(properties), std::move(methods));
 }
 
 } // namespace vcl

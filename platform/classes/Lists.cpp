@@ -8,9 +8,13 @@ namespace vcl {
 
 VCL_IMPLEMENT_CLASS(TList)
 
+void ListIndexError(Integer index) {
+  throw EListError(Format(u"List index out of bounds (%d)", {index}));
+}
+
 void TList::CheckIndex(Integer index, Integer limit) const {
   if (index < 0 || index >= limit)
-    throw EListError(Format(u"List index out of bounds (%d)", {index}));
+    ListIndexError(index);
 }
 
 void* TList::Items(Integer index) const {

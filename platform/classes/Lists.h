@@ -7,6 +7,17 @@
 
 namespace vcl {
 
+// Raises EListError "List index out of bounds (%d)".
+[[noreturn]] void ListIndexError(Integer index);
+
+// The item at index of a list held in a vector; ListIndexError outside it.
+template <class T>
+const T& ListItem(const std::vector<T>& list, Integer index) {
+  if (index < 0 || index >= static_cast<Integer>(list.size()))
+    ListIndexError(index);
+  return list[static_cast<size_t>(index)];
+}
+
 // <0, 0 or >0 as item1 sorts before, with or after item2.
 using TListSortCompare = std::function<Integer(void* item1, void* item2)>;
 

@@ -8,9 +8,9 @@
 namespace vcl {
 
 TMetaClass::TMetaClass(String name, TClass parent, TFactory factory,
-                       std::vector<TPropInfo> properties)
+                       std::vector<TPropInfo> properties, std::vector<TMethodInfo> methods)
     : FName(std::move(name)), FParent(parent), FFactory(factory),
-      FProperties(std::move(properties)) {}
+      FProperties(std::move(properties)), FMethods(std::move(methods)) {}
 
 bool TMetaClass::InheritsFrom(TClass cls) const {
   for (TClass c = this; c; c = c->FParent)

@@ -33,7 +33,7 @@ public:
   using TFactory = TObject* (*)();
 
   TMetaClass(String name, TClass parent, TFactory factory = nullptr,
-             std::vector<TPropInfo> properties = {});
+             std::vector<TPropInfo> properties = {}, std::vector<TMethodInfo> methods = {});
   TMetaClass(const TMetaClass&) = delete;
   TMetaClass& operator=(const TMetaClass&) = delete;
   virtual ~TMetaClass() = default;
@@ -47,10 +47,13 @@ public:
   virtual TObject* CreateInstance() const;
   // The properties this class publishes itself (GetPropList gives the inherited ones too).
   const std::vector<TPropInfo>& OwnProperties() const { return FProperties; }
+  // The methods this class publishes itself, which form files bind events to.
+  const std::vector<TMethodInfo>& OwnMethods() const { return FMethods; }
 
   // The class object of T, whose parent is T::inherited.
   template <class T>
-  static TMetaClass For(String name, std::vector<TPropInfo> properties = {});
+  static TMetaClass For(String name, std::vector<TPropInfo> properties = {},
+                        std::vector<TMethodInfo> methods = {});
 
 protected:
   [[noreturn]] void CannotCreate() const;
@@ -60,6 +63,7 @@ private:
   TClass FParent;
   TFactory FFactory;
   std::vector<TPropInfo> FProperties;
+  std::vector<TMethodInfo> FMethods;
 };
 
 class TObject {
@@ -164,11 +168,13 @@ template <class Parent>
 using MetaClassOf = std::remove_const_t<std::remove_pointer_t<decltype(Parent::StaticClass())>>;
 
 template <class T>
-TMetaClass TMetaClass::For(String name, std::vector<TPropInfo> properties) {
+TMetaClass TMetaClass::For(String name, std::vector<TPropInfo> properties,
+                           std::vector<TMethodInfo> methods) {
   TFactory factory = nullptr;
   if constexpr (requires { T::Create(); })
     factory = []() -> TObject* { return T::Create(); };
-  return TMetaClass(std::move(name), T::inherited::StaticClass(), factory, std::move(properties));
+  return TMetaClass(std::move(name), T::inherited::StaticClass(), factory, std::move(properties),
+                    std::move(methods));
 }
 
 } // namespace vcl
@@ -184,7 +190,8 @@ public:                                                                         
   }
 
 // In the source of the class: defines its class object, optionally with a braced list of its
-// published properties.
+// published properties and then one of its published methods:
+//   VCL_IMPLEMENT_CLASS(TMyForm, {}, {Method(u"FormCreate", &TMyForm::FormCreate)})
 #define VCL_IMPLEMENT_CLASS(Name, ...)                                                             \
   decltype(Name::inherited::StaticClass()) Name::StaticClass() {                                   \
     static const auto meta = ::vcl::MetaClassOf<Name::inherited>::For<Name>(                       \

@@ -24,6 +24,11 @@ void TPersistent::AssignError(TPersistent* source) {
 
 void TPersistent::DefineProperties(TFiler*) {}
 
+void TPersistent::Destroy() {
+  RemoveFixupReferences(this);
+  inherited::Destroy();
+}
+
 String TPersistent::GetNamePath() {
   String path = ClassName();
   if (TPersistent* owner = GetOwner()) {

@@ -21,6 +21,8 @@ class TPersistent : public TObject {
   // The class name alone, or the owner's name path, ".", and the class name when the owner
   // has a non-empty name path.
   virtual String GetNamePath();
+  // Drops the references to components that a form file left waiting for this object.
+  void Destroy() override;
 
 protected:
   // Raises EConvertError "Cannot assign a %s to a %s" (the source's class name, or nil).
@@ -34,6 +36,10 @@ protected:
 
   friend class TFiler;
 };
+
+// Drops the references that form files left waiting, by name, to be set on instance or to be
+// looked up in instance as their root.
+void RemoveFixupReferences(TPersistent* instance);
 
 using TReaderProc = std::function<void(TReader* Reader)>;
 using TWriterProc = std::function<void(TWriter* Writer)>;

@@ -31,6 +31,27 @@ TPropInfo TPropInfo::WithDefaultValue(TPropValue value) const {
   return p;
 }
 
+String IntToIdent(const TIntIdents& idents, Int64 value) {
+  auto found = std::find_if(idents.begin(), idents.end(),
+                            [&](const TIntIdent& ident) { return ident.Value == value; });
+  return found == idents.end() ? String() : found->Name;
+}
+
+bool IdentToInt(const TIntIdents& idents, const String& name, Int64& value) {
+  auto found = std::find_if(idents.begin(), idents.end(),
+                            [&](const TIntIdent& ident) { return SameText(ident.Name, name); });
+  if (found == idents.end())
+    return false;
+  value = found->Value;
+  return true;
+}
+
+TPropInfo TPropInfo::WithIdents(const TIntIdents& idents) const {
+  TPropInfo p = *this;
+  p.Idents = &idents;
+  return p;
+}
+
 TPropInfo TPropInfo::WithStored(bool stored) const {
   TPropInfo p = *this;
   p.Stored = [stored](TObject*) { return stored; };
@@ -87,6 +108,28 @@ void SetPropValue(TObject* instance, const String& name, const TPropValue& value
   SetPropValue(instance, GetPropInfo(instance->ClassType(), name), value);
 }
 
+const TMethodInfo* FindMethod(TClass cls, const String& name) {
+  for (TClass c = cls; c; c = c->ClassParent())
+    for (const TMethodInfo& method : c->OwnMethods())
+      if (SameText(method.Name, name))
+        return &method;
+  return nullptr;
+}
+
+TMethod GetMethodProp(TObject* instance, const TPropInfo& prop) {
+  if (prop.Kind != tkMethod)
+    throw EPropertyError(Format(u"Property \"%s\" is no event", {prop.Name}));
+  return prop.GetMethod(instance);
+}
+
+void SetMethodProp(TObject* instance, const TPropInfo& prop, const TMethod& method) {
+  if (prop.Kind != tkMethod)
+    throw EPropertyError(Format(u"Property \"%s\" is no event", {prop.Name}));
+  if (!prop.SetMethod)
+    throw EPropertyError(Format(u"Property \"%s\" is read-only", {prop.Name}));
+  prop.SetMethod(instance, method);
+}
+
 bool IsStoredProp(TObject* instance, const TPropInfo& prop) {
   return !prop.Stored || prop.Stored(instance);
 }
@@ -103,6 +146,19 @@ void InvalidPropValue(const String& name) {
 
 void InvalidPropCast() {
   InvalidCast();
+}
+
+std::any BindPublishedMethod(const TMethod& method) {
+  const TMethodInfo* info =
+      method.Data ? FindMethod(method.Data->ClassType(), method.Name) : nullptr;
+  if (!info)
+    throw EPropertyError(Format(u"Method %s not found", {method.Name}));
+  return info->Bind(method.Data);
+}
+
+void MethodMismatch(const String& name, const String& event) {
+  throw EPropertyError(
+      Format(u"Method %s does not have the type of the event \"%s\"", {name, event}));
 }
 
 } // namespace detail

@@ -5,6 +5,8 @@
 
 namespace vcl {
 
+class TComponent;
+
 // Origins of the 32-bit Seek.
 constexpr Word soFromBeginning = 0;
 constexpr Word soFromCurrent = 1;
@@ -58,6 +60,13 @@ public:
   // Copies count bytes from source's position; count 0 copies all of source from position 0.
   // The number of bytes copied.
   Int64 CopyFrom(TStream* source, Int64 count);
+
+  // A binary form file (Filer.h) from the position into instance, or into a new component of
+  // the stored class when instance is nil; the stream is left just after it.
+  TComponent* ReadComponent(TComponent* instance);
+  // instance as a binary form file; with an ancestor, only what differs from it.
+  void WriteComponent(TComponent* instance) { WriteDescendent(instance, nullptr); }
+  void WriteDescendent(TComponent* instance, TComponent* ancestor);
 
 protected:
   TStream() = default;

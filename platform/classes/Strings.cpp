@@ -1,5 +1,7 @@
 #include "platform/classes/Strings.h"
 
+#include "platform/classes/Filer.h"
+
 #include "platform/rtl/Format.h"
 
 #include <algorithm>
@@ -289,6 +291,30 @@ bool TStrings::Equals(const TStrings* strings) const {
     if (Get(i) != strings->Get(i))
       return false;
   return true;
+}
+
+void TStrings::DefineProperties(TFiler* filer) {
+  inherited::DefineProperties(filer);
+  auto ancestor = dynamic_cast<TStrings*>(filer->Ancestor());
+  bool hasData = filer->Ancestor() ? !ancestor || !Equals(ancestor) : Count() > 0;
+  filer->DefineProperty(
+      u"Strings",
+      [this](TReader* reader) {
+        reader->ReadListBegin();
+        Updating([&] {
+          Clear();
+          while (!reader->EndOfList())
+            Add(reader->ReadString());
+        });
+        reader->ReadListEnd();
+      },
+      [this](TWriter* writer) {
+        writer->WriteListBegin();
+        for (Integer i = 0; i < Count(); ++i)
+          writer->WriteString(Get(i));
+        writer->WriteListEnd();
+      },
+      hasData);
 }
 
 void TStrings::Assign(TPersistent* source) {

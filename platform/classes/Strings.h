@@ -66,6 +66,11 @@ class TStrings : public TPersistent {
 protected:
   TStrings() = default;
 
+  // The lines are stored in form files as the list property "Strings": when there are any, or
+  // with an ancestor list, when they differ from its lines. Reading replaces the lines in one
+  // update bracket.
+  void DefineProperties(TFiler* filer) override;
+
   virtual String Get(Integer index) const;
   virtual Integer GetCount() const;
   virtual TObject* GetObject(Integer index) const;

@@ -34,6 +34,25 @@ String ProgramFolder() {
   return error ? String() : Utf8ToString(program.parent_path().string());
 }
 
+// The folder of client builds that an installation places at ORV_SYSTEM_FOLDER relative to the
+// folder of this library's file; none where no such folder exists, as in a build tree.
+String InstalledClientFolder() {
+#ifdef ORV_SYSTEM_FOLDER
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&InstalledClientFolder), &info) || !info.dli_fname)
+    return String();
+  std::error_code error;
+  const std::filesystem::path library = std::filesystem::absolute(info.dli_fname, error);
+  if (error)
+    return String();
+  const std::filesystem::path folder =
+      (library.parent_path() / ORV_SYSTEM_FOLDER).lexically_normal();
+  return std::filesystem::is_directory(folder, error) ? Utf8ToString(folder.string()) : String();
+#else
+  return String();
+#endif
+}
+
 // The folders of a list separated by ":", relative ones taken from the current folder (and
 // skipped when that is unknown); empty entries skipped.
 void AppendFolders(std::vector<String>& folders, const char* list, const String& current) {
@@ -113,7 +132,7 @@ String TPosixLoaderServices::SearchPath(const String& fileName) {
     candidates.push_back(fileName);
   } else if (!fileName.empty()) {
     const String current = GetCurrentDir();
-    std::vector<String> folders{ProgramFolder(), current};
+    std::vector<String> folders{ProgramFolder(), current, SystemFolder()};
     AppendFolders(folders, std::getenv("LD_LIBRARY_PATH"), current);
     AppendFolders(folders, std::getenv("PATH"), current);
     for (const String& folder : folders)
@@ -131,6 +150,12 @@ String TPosixLoaderServices::SearchPath(const String& fileName) {
   }
   SetLastError(ENOENT);
   return String();
+}
+
+String TPosixLoaderServices::SystemFolder() {
+  // Fixed for the life of the process, as the installation it belongs to is.
+  static const String folder = InstalledClientFolder();
+  return folder;
 }
 
 String TPosixLoaderServices::GetCurrentDir() {

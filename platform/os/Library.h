@@ -45,8 +45,11 @@ public:
   bool FreeLibrary(HMODULE module) override;
   void* GetProcAddress(HMODULE module, const char* name) override;
   // The full name of the file found in the folder of the running program, the current folder,
-  // the folders of LD_LIBRARY_PATH, then those of PATH; empty when not found.
+  // the system folder, the folders of LD_LIBRARY_PATH, then those of PATH; empty when not found.
   String SearchPath(const String& fileName) override;
+  // The installation's folder of client builds, fixed when the project is configured (a folder
+  // relative to this library's own); empty where there is none, as in a build tree.
+  virtual String SystemFolder();
   String GetCurrentDir() override;
   bool SetCurrentDir(const String& directory) override;
   Cardinal GetLastError() override;

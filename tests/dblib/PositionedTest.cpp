@@ -1,10 +1,13 @@
 // Positioned statements: update of the named entries, insert with defaults and the stored row
 // written back, delete, the row lock against other writers, rows changed or deleted elsewhere
-// since their fetch, columns that cannot change, long values through connection variables, and
-// every kind of cursor that can change rows.
+// since their fetch, columns that cannot change, long values through connection variables,
+// every kind of cursor that can change rows, and the value rules of plain writes kept by
+// positioned ones.
 #include "Cursors.h"
 
 #include <chrono>
+#include <ostream>
+#include <string>
 #include <thread>
 
 namespace dblibtest {
@@ -410,6 +413,137 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryKindTest,
                                            Kind{"insensitive3",
                                                 kUpdatable | kInsensitive | kIsolation, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A value for one column of table w in one host form: t text, d double, i int, u type 620.
+struct WriteCase {
+  const char* column;
+  char form;
+  const char* value;
+  int32_t code;
+  const char* stored; // the value read back as text when the write succeeds
+};
+
+void PutValue(HostArea& area, const WriteCase& c) {
+  switch (c.form) {
+  case 'd':
+    area.Double(std::stod(c.value));
+    break;
+  case 'i':
+    area.Int(std::stoi(c.value));
+    break;
+  case 'u': {
+    uint64_t n = std::stoull(c.value);
+    area.Raw(620, 8, &n, 8);
+    break;
+  }
+  default:
+    area.Text(c.value);
+  }
+}
+
+// What one write did: its code, its message, and the column's value in the table afterwards.
+struct Outcome {
+  int32_t code;
+  std::string message;
+  Rows stored;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  out << o.code << " '" << o.message << "' [";
+  for (const auto& row : o.stored)
+    out << row[0] << ";";
+  return out << "]";
+}
+
+TEST_F(PositionedTest, PositionedWritesKeepTheRulesOfPlainInsertsAndUpdates) {
+  Run({"create table w(k int primary key, d numeric(12,2), u unsigned bigint, c char(4),"
+       " nc nchar(3), dt date, i int)"});
+  const WriteCase kCases[] = {
+      {"d", 'd', "1.239", 0, "1.24"},
+      {"d", 't', "-0.125", 0, "-0.13"},
+      {"d", 'i', "7", 0, "7.00"},
+      {"d", 'd', "9999999999.994", 0, "9999999999.99"},
+      {"d", 'd', "9999999999.999", dblib::kValueOutOfRange, ""},
+      {"d", 't', "12345678901", dblib::kValueOutOfRange, ""},
+      {"d", 't', "abc", dblib::kWrongType, ""},
+      {"u", 'u', "18446744073709551615", 0, "18446744073709551615"},
+      {"u", 'u', "9223372036854775808", 0, "9223372036854775808"},
+      {"u", 'u', "9223372036854775807", 0, "9223372036854775807"},
+      {"u", 't', "12345678901234567890", 0, "12345678901234567890"},
+      {"u", 'd', "9223372036854775808", 0, "9223372036854775808"},
+      {"u", 't', "18446744073709551616", dblib::kWrongType, ""},
+      {"u", 'i', "-1", dblib::kWrongType, ""},
+      {"c", 't', "ab", 0, "ab  "},
+      {"c", 't', "abcde", dblib::kValueTooLong, ""},
+      {"nc", 't', "\xc3\xa4\xc3\xb6", 0, "\xc3\xa4\xc3\xb6 "},
+      {"nc", 't', "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f", dblib::kValueTooLong, ""},
+      {"dt", 't', "2024-02-29", 0, "2024-02-29"},
+      {"dt", 't', "2023-02-29", dblib::kWrongType, ""},
+      {"i", 't', "12x", dblib::kWrongType, ""},
+      {"i", 'u', "18446744073709551615", dblib::kValueOutOfRange, ""},
+  };
+  auto stored = [&](const std::string& column, int k) {
+    return C.Query("select " + column + " from w where k = " + std::to_string(k));
+  };
+  auto reset = [&] { Run({"delete from w", "insert into w(k) values(1)"}); };
+  for (const WriteCase& c : kCases) {
+    SCOPED_TRACE(std::string(c.column) + " <- " + c.form + " " + c.value);
+    std::string column = c.column;
+    Rows updated = c.code ? Rows{{"NULL"}} : Rows{{c.stored}};
+    Rows inserted = c.code ? Rows{} : Rows{{c.stored}};
+
+    reset();
+    HostArea value(FLib, 1);
+    PutValue(value, c);
+    int16_t update = C.Prepare("update w set " + column + " = ? where k = 1");
+    ASSERT_NE(update, 0) << S.Error();
+    Outcome plainUpdate{C.Execute(update, value.Get(), nullptr), S.Error(), stored(column, 1)};
+    int16_t insert = C.Prepare("insert into w(k, " + column + ") values(2, ?)");
+    ASSERT_NE(insert, 0) << S.Error();
+    Outcome plainInsert{C.Execute(insert, value.Get(), nullptr), S.Error(), stored(column, 2)};
+    EXPECT_EQ(plainUpdate, (Outcome{c.code, plainUpdate.message, updated}));
+    EXPECT_EQ(plainInsert, (Outcome{c.code, plainInsert.message, inserted}));
+    // A host value that no value of the column's type can be is refused as it is read, by
+    // its number; the rest by the column's constraints, which name it.
+    if (c.code != 0 && c.form != 'u') {
+      EXPECT_NE(plainUpdate.message.find("\"" + column + "\""), std::string::npos)
+          << "the message names the column: " << plainUpdate.message;
+    }
+    C.Drop(update);
+    C.Drop(insert);
+
+    for (unsigned flags : {kUpdatable, kUpdatable | kInsensitive}) {
+      SCOPED_TRACE(flags & kInsensitive ? "insensitive" : "keyset");
+      reset();
+      std::string cursor = C.OpenQuery("select k, " + column + " from w order by k", flags);
+      Window window(FLib, 2);
+      ASSERT_EQ(At(cursor, 1, window), 0) << S.Error();
+      HostArea area(FLib, 2);
+      area.Skip();
+      PutValue(area, c);
+      area.Named(column);
+      Outcome positionedUpdate{C.Update(cursor, area.Get()), S.Error(), stored(column, 1)};
+      EXPECT_EQ(positionedUpdate, plainUpdate);
+      ASSERT_EQ(Again(cursor, window), 0) << S.Error();
+      EXPECT_EQ(window.Row()[1], updated[0][0]) << "the row as fetched after the update";
+
+      HostArea in(FLib, 2);
+      in.Int(2);
+      PutValue(in, c);
+      Window echo(FLib, 2);
+      Outcome positionedInsert{C.PutInto(cursor, in.Get(), echo.Get()), S.Error(),
+                               stored(column, 2)};
+      EXPECT_EQ(positionedInsert, plainInsert);
+      if (c.code == 0) {
+        EXPECT_EQ(echo.Row()[1], c.stored) << "the stored row written back";
+        ASSERT_EQ(Again(cursor, window), 0) << S.Error();
+        EXPECT_EQ(window.Row()[1], c.stored) << "the inserted row as the cursor holds it";
+      }
+      C.Close(cursor);
+    }
+  }
+}
 
 TEST_F(PositionedTest, BuildsBelowVersion7TakeTheModuleRecord) {
   for (const char* file : {"dblib6.dll", "dbl30t.dll"}) {

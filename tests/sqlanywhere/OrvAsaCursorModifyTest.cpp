@@ -1,6 +1,7 @@
 // Positioned operations of the cursor: what Modify and Append send, long columns through
 // connection variables of generated names, the row written back by an insert, the order of the
-// usage checks, the lock, and failures that raise only after the clean-up.
+// usage checks, the lock, failures that raise only after the clean-up, and numeric and unsigned
+// bigint columns in their stored forms.
 #include "AsaCursorSupport.h"
 #include "dblib/engine/Status.h"
 
@@ -176,6 +177,39 @@ TEST_F(Positioned, AppendSendsEveryColumnAndTakesTheStoredRowBack) {
     EXPECT_FALSE(VariableExists("blobcolumn4"));
   }
   EXPECT_EQ(Value(u"select count(*) from m where memo = 'appended' and s = 'dflt'"), u"2");
+}
+
+TEST_F(Positioned, DecimalsAndUnsignedBigintsTakeTheirStoredForms) {
+  Run({"create table v(k int default autoincrement primary key, amount numeric(12,2),"
+       " big unsigned bigint)",
+       "insert into v(amount, big) values(1, 1)"});
+  auto cursor = Writer(u"select k, amount, big from v order by k");
+  ASSERT_EQ(cursor->FieldDefs()->GetItem(1)->DataType(), otFloat);
+  ASSERT_EQ(cursor->FieldDefs()->GetItem(2)->DataType(), otString);
+  cursor->SetFieldValue(u"amount", 1.239);
+  cursor->SetFieldValue(u"big", String(u"18446744073709551615"));
+  ASSERT_TRUE(cursor->Modify()) << Utf8(FSession->LastError());
+  EXPECT_EQ(Value(u"select amount || ' ' || big from v where k = 1"), u"1.24 18446744073709551615");
+  EXPECT_EQ(Value(u"select count(*) from v where big > 9223372036854775807"), u"1")
+      << "stored as the value, not as a text";
+  ASSERT_TRUE(cursor->Curr());
+  EXPECT_EQ(cursor->GetFieldValue(u"amount").AsDouble(), 1.24) << "the row fetched again";
+  EXPECT_EQ(cursor->GetFieldValue(u"big").AsString(), u"18446744073709551615");
+
+  cursor->Clear();
+  cursor->SetFieldValue(u"amount", -0.125);
+  cursor->SetFieldValue(u"big", String(u"9223372036854775808"));
+  ASSERT_TRUE(cursor->Append()) << Utf8(FSession->LastError());
+  EXPECT_EQ(cursor->GetFieldValue(u"amount").AsDouble(), -0.13) << "the stored row written back";
+  EXPECT_EQ(cursor->GetFieldValue(u"big").AsString(), u"9223372036854775808");
+  EXPECT_EQ(Value(u"select big from v where k = 2"), u"9223372036854775808");
+
+  cursor->SetFieldValue(u"amount", 1e10);
+  EXPECT_FALSE(cursor->Modify());
+  EXPECT_EQ(FSession->LastErrorCode(), dblib::kValueOutOfRange);
+  EXPECT_NE(FSession->LastError().find(u"\"amount\""), String::npos) << Utf8(FSession->LastError());
+  EXPECT_EQ(Value(u"select amount from v where k = 2"), u"-0.13");
+  EXPECT_EQ(Value(u"select count(*) from v where big > 9223372036854775807"), u"2");
 }
 
 TEST_F(Positioned, UsageChecksComeInTheirOrder) {

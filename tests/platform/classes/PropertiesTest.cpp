@@ -230,3 +230,103 @@ TEST(PropertiesTest, EnumerationNamesByOrdinalAndBack) {
   EXPECT_EQ(GetEnumValue(kinds, u"skone"), 1);
   EXPECT_EQ(GetEnumValue(kinds, u"skThree"), -1);
 }
+
+namespace {
+
+using TResizeEvent = std::function<void(TObject* Sender, Integer& Width)>;
+
+// Publishes an event, a property of its own class and methods to bind events to.
+class TEventful : public TComponent {
+  VCL_CLASS(TEventful, TComponent)
+
+  static TEventful* Create(TComponent* owner) { return Construct(new TEventful(owner)); }
+  const TNotifyEvent& OnChange() const { return FOnChange; }
+  void SetOnChange(TNotifyEvent value) { FOnChange = std::move(value); }
+  TEventful* Next() const { return FNext; }
+  void SetNext(TEventful* value) { FNext = value; }
+  Integer Colour() const { return FColour; }
+  void SetColour(Integer value) { FColour = value; }
+
+  void Changed(TObject*) { ++Calls; }
+  void Resized(TObject*, Integer&) {}
+  Integer Calls = 0;
+
+protected:
+  using TComponent::TComponent;
+
+private:
+  TNotifyEvent FOnChange;
+  TEventful* FNext = nullptr;
+  Integer FColour = 0;
+};
+
+const TIntIdents& ColourNames() {
+  static const TIntIdents names{{0xFF, u"clRed"}, {-1, u"clNone"}};
+  return names;
+}
+
+class TEventfulChild : public TEventful {
+  VCL_CLASS(TEventfulChild, TEventful)
+
+  static TEventfulChild* Create(TComponent* owner) { return Construct(new TEventfulChild(owner)); }
+
+protected:
+  using TEventful::TEventful;
+};
+
+} // namespace
+
+VCL_IMPLEMENT_CLASS(
+    TEventful,
+    {
+        Property(u"OnChange", &TEventful::OnChange, &TEventful::SetOnChange),
+        Property(u"Next", &TEventful::Next, &TEventful::SetNext),
+        Property(u"Colour", &TEventful::Colour, &TEventful::SetColour).WithIdents(ColourNames()),
+    },
+    {
+        Method(u"Changed", &TEventful::Changed),
+        Method(u"Resized", &TEventful::Resized),
+    })
+VCL_IMPLEMENT_CLASS(TEventfulChild)
+
+TEST(PropertiesTest, EventsBindPublishedMethodsByName) {
+  Owned<TEventfulChild> object(TEventfulChild::Create(nullptr));
+  const TPropInfo& event = GetPropInfo(object->ClassType(), u"OnChange");
+  EXPECT_EQ(event.Kind, tkMethod);
+  EXPECT_EQ(GetPropInfo(object->ClassType(), u"Next").PropClass, TEventful::StaticClass());
+  // Methods are found in the ancestors' tables too, without regard to case.
+  EXPECT_NE(FindMethod(object->ClassType(), u"changed"), nullptr);
+  EXPECT_EQ(FindMethod(TComponent::StaticClass(), u"Changed"), nullptr);
+
+  SetMethodProp(object.get(), event, {object.get(), u"CHANGED"});
+  object->OnChange()(object.get());
+  EXPECT_EQ(object->Calls, 1);
+  TMethod bound = GetMethodProp(object.get(), event);
+  EXPECT_EQ(bound.Data, object.get());
+  EXPECT_EQ(bound.Name, u"Changed");
+  EXPECT_EQ(GetPropValue(object.get(), event), TPropValue(String(u"Changed")));
+
+  EXPECT_THROW(SetMethodProp(object.get(), event, {object.get(), u"Missing"}), EPropertyError);
+  EXPECT_THROW(SetMethodProp(object.get(), event, {object.get(), u"Resized"}), EPropertyError);
+  EXPECT_THROW(SetPropValue(object.get(), event, String(u"Changed")), EPropertyError);
+  EXPECT_TRUE(object->OnChange());
+  SetPropValue(object.get(), event, String());
+  EXPECT_FALSE(object->OnChange());
+  // A handler set in code has no name.
+  object->SetOnChange([](TObject*) {});
+  EXPECT_EQ(GetMethodProp(object.get(), event).Data, nullptr);
+  EXPECT_EQ(GetPropValue(object.get(), event), TPropValue(String()));
+  EXPECT_THROW(GetMethodProp(object.get(), GetPropInfo(object->ClassType(), u"Next")),
+               EPropertyError);
+}
+
+TEST(PropertiesTest, IntegerIdentifiers) {
+  const TPropInfo& colour = GetPropInfo(TEventful::StaticClass(), u"Colour");
+  ASSERT_NE(colour.Idents, nullptr);
+  EXPECT_EQ(IntToIdent(*colour.Idents, 0xFF), u"clRed");
+  EXPECT_EQ(IntToIdent(*colour.Idents, 1), u"");
+  Int64 value = 0;
+  EXPECT_TRUE(IdentToInt(*colour.Idents, u"CLNONE", value));
+  EXPECT_EQ(value, -1);
+  EXPECT_FALSE(IdentToInt(*colour.Idents, u"clBlue", value));
+}

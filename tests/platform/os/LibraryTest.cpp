@@ -150,6 +150,32 @@ TEST_F(SearchPathTest, TheProgramsFolderComesFirst) {
   EXPECT_EQ(SearchPath(Utf8ToString(name)), Text(program));
 }
 
+// Services whose system folder is a folder of the test's.
+class SystemFolderServices : public TPosixLoaderServices {
+public:
+  explicit SystemFolderServices(String folder) : FFolder(std::move(folder)) {}
+  String SystemFolder() override { return FFolder; }
+
+private:
+  String FFolder;
+};
+
+TEST_F(SearchPathTest, TheSystemFolderComesAfterTheCurrentOneAndBeforeTheLists) {
+  TempFolder system;
+  SystemFolderServices services(system.Name());
+  TLoaderServicesScope scope(services);
+  for (const TempFolder* folder : {&current, &system, &libraryFolder})
+    folder->MakeFile("current.dll");
+  for (const TempFolder* folder : {&system, &libraryFolder, &pathFolder})
+    folder->MakeFile("system.dll");
+  EXPECT_EQ(SearchPath(u"current.dll"), current.Name() + u"/current.dll");
+  EXPECT_EQ(SearchPath(u"system.dll"), system.Name() + u"/system.dll");
+}
+
+TEST(SystemFolder, ThereIsNoneInABuildTree) {
+  EXPECT_EQ(TPosixLoaderServices().SystemFolder(), u"");
+}
+
 TEST_F(SearchPathTest, FindsAFullNameAndNoFolder) {
   const String file = Text(pathFolder.MakeFile("full.dll"));
   EXPECT_EQ(SearchPath(file), file);
