@@ -58,7 +58,7 @@ constexpr size_t CallbackThunkSlotSize = 13;
 #else
 #error "callback thunks are written for x86-64 and i386"
 #endif
-// Slots of one page: 194 on x86-64, 314 on i386.
+// Slots of one page: 193 on x86-64, 314 on i386.
 constexpr size_t CallbackThunkSlotsPerPage =
     (CallbackThunkPageSize - CallbackThunkFirstSlot) / CallbackThunkSlotSize;
 

@@ -23,24 +23,6 @@ constexpr TVarType kTypes[] = {varEmpty,    varNull,     varSmallint, varInteger
                                varShortInt, varByte,     varWord,     varLongWord, varInt64,
                                varUInt64,   varString,   varUString};
 
-bool Exact(TVarType type) {
-  switch (type) {
-  case varSmallint:
-  case varInteger:
-  case varShortInt:
-  case varByte:
-  case varWord:
-  case varLongWord:
-  case varInt64:
-  case varUInt64:
-  case varCurrency:
-  case varBoolean:
-    return true;
-  default:
-    return false;
-  }
-}
-
 void Convert(const String& text) {
   const Variant value(text);
   for (TVarType type : kTypes) {
@@ -54,7 +36,8 @@ void Convert(const String& text) {
     }
     Require(VarType(converted) == type);
     const String back = VarToStr(converted);
-    if (Exact(type))
+    // Integers, Booleans and Currency read back from their text exactly.
+    if (VarIsOrdinal(converted) || type == varCurrency)
       Require(VarCompareValue(VarAsType(Variant(back), type), converted) == vrEqual);
   }
 }
