@@ -31,5 +31,8 @@ ORV_RESOURCE_STRING(SOrvStoredProcRefresh, 65519,
 ORV_RESOURCE_STRING(SOrvNoFieldAccess, 65488, u"Cannot access field '%s' in a filter")
 ORV_RESOURCE_STRING(SOrvNoMissingOrderBy, 65489,
                     u"Missing or unsupported ORDER BY clause to build index")
+ORV_RESOURCE_STRING(SOrvInvalidProcName, 65490, u"Invalid stored procedure name '%s'")
+ORV_RESOURCE_STRING(SOrvInvalidProcParamName, 65491,
+                    u"Invalid stored procedure parameter name '%s'")
 
 } // namespace orv

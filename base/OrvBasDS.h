@@ -1,7 +1,9 @@
 #pragma once
-// The dataset's database error and its messages, and the parameters that hold a dataset's host
-// variables.
+// The dataset's database error and its messages, the parameters that hold a dataset's host
+// variables, and the dataset over a cursor.
 #include "base/OrvBase.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/rtl/Format.h"
 
@@ -42,6 +44,8 @@ extern const vcl::TResStringRec SOrvNoParameterType;
 extern const vcl::TResStringRec SOrvStoredProcRefresh;
 extern const vcl::TResStringRec SOrvNoFieldAccess;
 extern const vcl::TResStringRec SOrvNoMissingOrderBy;
+extern const vcl::TResStringRec SOrvInvalidProcName;
+extern const vcl::TResStringRec SOrvInvalidProcParamName;
 
 // ---------------------------------------------------------------------------------------------
 // Parameters
@@ -216,6 +220,10 @@ class TOrvaneParams : public vcl::TPersistent {
   // name. EListError outside 0 .. Count - 1.
   TOrvaneParam* GetParam(vcl::Integer Index) const;
   TOrvaneParam* Items(vcl::Integer Index) const { return GetParam(Index); }
+  // The list's own entry at Index: for a repeated name, that entry itself, not the first one.
+  TOrvaneParam* Entry(vcl::Integer Index) const { return FItems->Items(Index); }
+  // The component the list belongs to (the dataset), or nil.
+  vcl::TComponent* Owner() const { return FOwner; }
   TOrvaneParam* operator[](vcl::Integer Index) const { return GetParam(Index); }
   // The first entry of that name, compared without regard to case by the user's locale; nil
   // when there is none.
@@ -236,5 +244,461 @@ protected:
   vcl::TComponent* FOwner;
   vcl::Owned<vcl::TTypedList<TOrvaneParam>> FItems;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Dataset
+
+class TOrvaneDataset;
+
+// The bookmark of a record, also the content of every bookmark the dataset hands out: the
+// 0-based row of the cursor (-1 for none: a new record, or a position before the first or after
+// the last row) and the framework's bookmark flag.
+struct TOrvaneBookmark {
+  vcl::Integer BookmarkData;
+  vcl::Byte BookmarkFlag;
+  vcl::Byte Unused[3];
+};
+static_assert(sizeof(TOrvaneBookmark) == 8);
+using POrvaneBookmark = TOrvaneBookmark*;
+
+class TOrvaneIndexDefs;
+
+// One ORDER BY field of a dataset's statement.
+class TOrvaneIndexDef : public vcl::TObject {
+  VCL_CLASS(TOrvaneIndexDef, vcl::TObject)
+
+  // With an owner the item appends itself to the owner's items.
+  static TOrvaneIndexDef* Create(TOrvaneIndexDefs* Owner, const vcl::String& Name,
+                                 bool Descending) {
+    return vcl::Construct(new TOrvaneIndexDef(Owner, Name, Descending));
+  }
+  // Leaves the owner's items.
+  void Destroy() override;
+
+  const vcl::String& Name() const { return FName; }
+  bool Descending() const { return FDescending; }
+
+protected:
+  TOrvaneIndexDef(TOrvaneIndexDefs* Owner, const vcl::String& Name, bool Descending);
+
+  TOrvaneIndexDefs* FOwner;
+  vcl::String FName;
+  bool FDescending;
+
+  friend class TOrvaneIndexDefs;
+};
+
+// The ORDER BY fields of one dataset, with the dataset's field of each; owns its items.
+class TOrvaneIndexDefs : public vcl::TObject {
+  VCL_CLASS(TOrvaneIndexDefs, vcl::TObject)
+
+  static TOrvaneIndexDefs* Create(TOrvaneDataset* DataSet) {
+    return vcl::Construct(new TOrvaneIndexDefs(DataSet));
+  }
+  void Destroy() override;
+
+  // An item, and with a dataset its field of that name (which must exist).
+  void Add(const vcl::String& Name, bool Descending);
+  // Forgets the fields and frees the items, last first.
+  void Clear();
+  vcl::Integer Count() const { return FItems->Count(); }
+  vcl::TTypedList<vcl::TField>* Fields() const { return FFields.get(); }
+  TOrvaneIndexDef* GetItem(vcl::Integer Index) const { return FItems->Items(Index); }
+
+protected:
+  explicit TOrvaneIndexDefs(TOrvaneDataset* DataSet);
+
+  TOrvaneDataset* FDataSet;
+  vcl::Owned<vcl::TTypedList<TOrvaneIndexDef>> FItems;
+  vcl::Owned<vcl::TTypedList<vcl::TField>> FFields;
+
+  friend class TOrvaneIndexDef;
+};
+
+// The link of a detail dataset to its master data source.
+class TOrvaneDataLink : public vcl::TDataLink {
+  VCL_CLASS(TOrvaneDataLink, vcl::TDataLink)
+
+  static TOrvaneDataLink* Create(TOrvaneDataset* ADataset) {
+    return vcl::Construct(new TOrvaneDataLink(ADataset));
+  }
+
+protected:
+  explicit TOrvaneDataLink(TOrvaneDataset* ADataset) : FDataset(ADataset) {}
+
+  // While the detail is open: the master opened, closed or was replaced, or moved (a record
+  // change without a field) refreshes the detail's parameters; leaving edit mode is passed on.
+  void ActiveChanged() override;
+  void CheckBrowseMode() override;
+  void RecordChanged(vcl::TField* Field) override;
+
+  TOrvaneDataset* FDataset;
+};
+
+// The framework dataset over one owned cursor. It calls no client library: the driver's class
+// makes the cursor (CreateOrvaneSQL) and converts one column between the cursor's row image and
+// the framework's field buffer (RecBufToField, FieldToRecBuf).
+//
+// A record buffer holds, in this order: the row image (the cursor's RecordSize bytes, each
+// column at its descriptor's offset, in the driver's format), the calculated fields (per field
+// a presence byte and its data), the blob cache (one owning pointer to a byte array per blob
+// field), the bookmark (8 bytes) and the null indicators (the cursor's NullsBufSize bytes, in
+// the driver's format).
+//
+// Activity flags hold the session while the dataset needs it: 0 the result set is open, 1 the
+// statement was prepared on request, 2 a statement runs, 3 a stored procedure runs, 4 a
+// provider transaction is open. The first flag set opens the session for the dataset; when
+// the last one is cleared the statement is unprepared and the session released.
+class TOrvaneDataset : public vcl::TDataSet {
+  VCL_CLASS(TOrvaneDataset, vcl::TDataSet)
+
+  static TOrvaneDataset* Create(vcl::TComponent* AOwner) {
+    return vcl::Construct(new TOrvaneDataset(AOwner));
+  }
+  // Makes the cursor through the driver's CreateOrvaneSQL.
+  void AfterConstruction() override;
+  // Closes and unprepares, then frees what the dataset owns; every step runs whatever an
+  // earlier one raised, and the first exception goes on at the end.
+  void Destroy() override;
+
+  // Sets activity flag 1, then prepares; a failed prepare clears the flag again.
+  void Prepare();
+  // Unprepares, then clears activity flag 1.
+  void UnPrepare();
+  // Moves a procedure that returns several result sets on to its next one and shows it;
+  // SOrvStoredProcCompleted when the procedure has none left.
+  void Resume();
+  // The parameter of that name; EOrvaneException ORV_ERR_PARAM_NOT_FOUND when there is none.
+  TOrvaneParam* ParamByName(const vcl::String& Value) const { return FParams->ParamByName(Value); }
+  // Rebuilds Params from the SQL text; values, kinds, roles and aliases are lost.
+  void ResetParamsList();
+  // The writer of SQL: an equal text changes nothing; another disconnects, then takes the lines
+  // in one change.
+  virtual void SetQuery(vcl::TStrings* Value);
+  // The writer of Params: on an inactive dataset, each parameter takes the value of the one of
+  // exactly its name in Value; none is added, removed or renamed.
+  virtual void SetParamsList(TOrvaneParams* Value);
+
+  bool GetCurrentRecord(vcl::TRecordBuffer Buffer) override;
+  bool GetFieldData(vcl::TField* Field, void* Buffer) override;
+  // Buffer nil writes NULL.
+  void SetFieldData(vcl::TField* Field, const void* Buffer) override;
+  vcl::Integer Translate(const char* Src, char* Dest, bool ToOem) override;
+  // 2 for two bookmarks while the cursor is closed.
+  vcl::Integer CompareBookmarks(const vcl::TBookmark& Bookmark1,
+                                const vcl::TBookmark& Bookmark2) override;
+  bool BookmarkValid(const vcl::TBookmark& Bookmark) override;
+  // False while an OnFilterRecord handler filters: RecordCount is then -1 and RecNo cannot be
+  // set.
+  bool IsSequenced() override;
+  void SetRecNo(vcl::Integer Value) override;
+  void SetFiltered(bool Value) override;
+  void SetOnFilterRecord(vcl::TFilterRecordEvent Value) override;
+
+  bool CacheBlobs() const { return FCacheBlobs; }
+  void SetCacheBlobs(bool Value) { FCacheBlobs = Value; }
+  bool IndexedLocate() const { return FIndexedLocate; }
+  void SetIndexedLocate(bool Value) { FIndexedLocate = Value; }
+  TOrvaneSQL* OrvaneSQL() const { return FOrvaneSQL; }
+  bool Prepared() const { return FPrepared; }
+  void SetPrepare(bool Value);
+  TOrvaneParams* Params() const { return FParams; }
+  vcl::Word ParamCount() const { return static_cast<vcl::Word>(FParams->Count()); }
+  vcl::Integer RowsAffected() const { return FOrvaneSQL->RowsProcessed(); }
+  // The cursor's session, nil when none is linked.
+  TOrvaneSession* GetSession() const;
+  TOrvaneSession* Session() const { return GetSession(); }
+  // Links the cursor to another session; SOrvDataSetPrepared while prepared or open.
+  void SetSession(TOrvaneSession* Value);
+  bool StillInProc() { return GetStillInProc(); }
+  const vcl::String& Text() const { return FText; }
+
+  const vcl::TUpdateRecordEvent& OnUpdateRecord() const { return FOnUpdateRecord; }
+  void SetOnUpdateRecord(vcl::TUpdateRecordEvent Value) { FOnUpdateRecord = std::move(Value); }
+
+  // Provider interface. A provider transaction holds the session through activity flag 4.
+  vcl::String PSGetQuoteChar() override;
+  void PSEndTransaction(bool Commit) override;
+  // The parameters as the framework's list, which the dataset keeps.
+  vcl::TParams* PSGetParams() override;
+  std::unique_ptr<vcl::EUpdateError> PSGetUpdateException(const vcl::Exception& E,
+                                                          const vcl::EUpdateError* Prev) override;
+  bool PSInTransaction() override;
+  bool PSIsSQLBased() override;
+  bool PSIsSQLSupported() override;
+  // Runs the statement again and returns to the current record, unless a procedure is still
+  // returning result sets.
+  void PSReset() override;
+  // A list that is not empty replaces the parameters; the dataset is closed in any case.
+  void PSSetParams(vcl::TParams* Params) override;
+  void PSStartTransaction() override;
+  // Through OnUpdateRecord: true when the handler set uaApplied.
+  bool PSUpdateRecord(vcl::TUpdateKind UpdateKind, vcl::TDataSet* Delta) override;
+
+protected:
+  explicit TOrvaneDataset(vcl::TComponent* AOwner);
+
+  // Raises EOrvaneDatasetError with the cursor's last error when Status is false and the
+  // error's code is negative.
+  void Check(bool Status);
+  // The SQL text; changing it reaches QueryChanged.
+  vcl::TStrings* SQL() const { return FSQL; }
+  bool ParamCheck() const { return FParamCheck; }
+  void SetParamCheck(bool Value) { FParamCheck = Value; }
+  bool ReadOnly() const { return FReadOnly; }
+  // SOrvDataSetPrepared for another value while prepared or open.
+  void SetReadOnly(bool Value);
+  bool SyncInserts() const { return FSyncInserts; }
+  // Another value needs an inactive dataset.
+  void SetSyncInserts(bool Value);
+
+  // Appends one parameter per host-variable reference of SQL (a colon and a name outside
+  // quotes and comments, not a double colon) to List, named as written; a nil List only scans.
+  void CreateParams(TOrvaneParams* List, const char16_t* SQL);
+  // Gives each unbound parameter the value and kind of the master's field of its name; the
+  // parameter keeps its name and alias and stays unbound.
+  void SetParamsFromCursor();
+  // Re-opens an open detail on the master's current values, in place.
+  void RefreshParams();
+
+  // The dataset's own virtual operations, in slot order.
+  virtual TOrvaneSQL* CreateOrvaneSQL();
+  // One column between the row image (RecBuf points at the column's offset) and the
+  // framework's native field buffer.
+  virtual void RecBufToField(TOrvaneFieldDef* FieldDef, vcl::Byte* RecBuf, void* FieldBuf);
+  virtual void FieldToRecBuf(TOrvaneFieldDef* FieldDef, vcl::Byte* RecBuf, const void* FieldBuf);
+  virtual void CreateHandle();
+  virtual void PrepareSQL(const vcl::String& Text);
+  virtual void CreateCursor(bool IsQuery);
+  virtual void CreateParamDesc() {}
+  virtual void SetServerParams() {}
+  // The input values as one Variant array, Null when there are none.
+  virtual void GetParamValues(vcl::Variant& V);
+
+public:
+  // The framework's Close, then UnPrepare.
+  virtual void Disconnect();
+
+protected:
+  // Sets or clears an activity flag; the flag's previous state.
+  virtual bool SetDBFlag(vcl::Integer Flag, bool Value);
+  virtual void GetCursor(bool IsQuery);
+  virtual void CheckUnPrepared();
+  virtual void QueryUniqueFields(vcl::String& Value) { Value.clear(); }
+  virtual void SetDataSource(vcl::TDataSource* Value);
+  virtual void QueryChanged(vcl::TObject* Sender);
+
+  // Record buffers.
+  vcl::TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(vcl::TRecordBuffer& Buffer) override;
+  void InternalInitRecord(vcl::TRecordBuffer Buffer) override;
+  void InitRecord(vcl::TRecordBuffer Buffer) override;
+  void ClearCalcFields(vcl::TRecordBuffer Buffer) override;
+  vcl::TGetResult GetRecord(vcl::TRecordBuffer Buffer, vcl::TGetMode GetMode,
+                            bool DoCheck) override;
+  vcl::Word GetRecordSize() override;
+  void ClearBlobCache(vcl::TRecordBuffer Buffer);
+  // The old row in FOldRecBuf (row image and null indicators), or nil while the cursor is
+  // closed.
+  vcl::TRecordBuffer GetOldRecord();
+  // The record buffer the state selects; false when there is none.
+  bool GetActiveRecBuf(vcl::TRecordBuffer& Buffer);
+  // Whether OnFilterRecord accepts the record in Buffer; an exception of the handler goes to
+  // the application's exception handler.
+  bool RecordFilter(vcl::TRecordBuffer Buffer);
+  bool FindRecord(bool Restart, bool GoForward) override;
+
+  // The per-record blob cache: the entry of the field in Buffer. SetBlobData stores only into
+  // the active buffer.
+  const vcl::TBytes& GetBlobData(vcl::TField* Field, vcl::TRecordBuffer Buffer);
+  void SetBlobData(vcl::TField* Field, vcl::TRecordBuffer Buffer, const vcl::TBytes& Value);
+
+  // Bookmarks.
+  void GetBookmarkData(vcl::TRecordBuffer Buffer, void* Data) override;
+  void SetBookmarkData(vcl::TRecordBuffer Buffer, const void* Data) override;
+  vcl::TBookmarkFlag GetBookmarkFlag(vcl::TRecordBuffer Buffer) override;
+  void SetBookmarkFlag(vcl::TRecordBuffer Buffer, vcl::TBookmarkFlag Value) override;
+  void InternalGotoBookmark(const void* Bookmark) override;
+  void InternalSetToRecord(vcl::TRecordBuffer Buffer) override;
+  void InternalFirst() override;
+  void InternalLast() override;
+
+  // Statement lifecycle.
+  void OpenCursor(bool InfoQuery) override;
+  void CloseCursor() override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  void InternalInitFieldDefs() override;
+  void InternalHandleException() override;
+  bool IsCursorOpen() override;
+  bool GetCanModify() override;
+  vcl::TDataSource* GetDataSource() override;
+  vcl::Integer GetRecordCount() override;
+  vcl::Integer GetRecNo() override;
+  void SetPrepared(bool Value);
+  // Without trailing blanks and control characters, then without the semicolons that end it.
+  static vcl::String TrimSQL(const vcl::String& Text);
+  void FreeStatement();
+  virtual bool GetStillInProc();
+  // Bound to the cursor's AfterClose and AfterUnprepare: a cursor closed or unprepared from
+  // outside closes or unprepares the dataset.
+  void FDoAfterClose(vcl::TObject* Sender);
+  void FDoAfterUnPrepare(vcl::TObject* Sender);
+
+  TOrvaneSQL* FOrvaneSQL = nullptr;
+  vcl::TStringList* FSQL = nullptr;
+  vcl::String FText;
+  bool FParamCheck = true;
+  bool FPrepared = false;
+  vcl::TRecordBuffer FFilterBuffer = nullptr;
+  vcl::TRecordBuffer FOldRecBuf = nullptr;
+  vcl::Integer FRecBufSize = 0;
+  bool FReadOnly = true;
+  vcl::Integer FBlobCacheOfs = 0;
+  vcl::Integer FBookmarkOfs = 0;
+  vcl::Integer FNullsBufferOfs = 0;
+  TOrvaneParams* FParams = nullptr;
+  TOrvaneDataLink* FDataLink = nullptr;
+  vcl::Set<vcl::Integer, 8> FDBFlags;
+  bool FIsLast = false;
+  bool FQueryMode = false;
+  bool FResumeMode = false;
+  bool FIsResumed = false;
+  bool FRowChangedMode = false;
+  bool FSyncInserts = false;
+  vcl::TTypedList<vcl::TField>* FKeyFields = nullptr;
+  TOrvaneIndexDefs* FIndexFields = nullptr;
+  vcl::TRecordBuffer FIndexBuffer = nullptr;
+  bool FIndexedLocate = true;
+  bool FCacheBlobs = true;
+  vcl::TParams* FPSParams = nullptr;
+  vcl::TUpdateRecordEvent FOnUpdateRecord;
+
+private:
+  // The bytes of the row image (R) and of the null indicators (N), and the number of blob
+  // cache slots (B).
+  vcl::Integer RowSize() const { return FOrvaneSQL->RecordSize(); }
+  vcl::Integer NullsSize() const { return FOrvaneSQL->NullsBufSize(); }
+  vcl::Integer BlobSlotCount() const;
+  vcl::TBytes* BlobSlot(vcl::TRecordBuffer Buffer, vcl::Integer Index) const;
+  TOrvaneBookmark ReadBookmark(vcl::TRecordBuffer Buffer) const;
+  // The cursor's descriptor of a data field, nil when the cursor has no such column.
+  TOrvaneFieldDef* ColumnOf(vcl::TField* Field) const;
+  // The end of the close that Resume skips: the cursor is closed and flag 0 cleared.
+  void ReleaseCursor();
+
+  // Set while an information query reads the field definitions: a statement whose prepare
+  // described its columns is not opened for it.
+  bool FInfoQuery = false;
+
+  // The stream of a blob field reads and fills the record's blob cache.
+  friend class TOrvaneDatasetBlobStream;
+  // The master link refreshes the detail.
+  friend class TOrvaneDataLink;
+};
+
+// The query dataset: its statement is the SQL text, opened as a result set or run by ExecSQL;
+// its parameters follow the text (ParamCheck) and may come from a master data source.
+class TOrvaneCustomDataset : public TOrvaneDataset {
+  VCL_CLASS(TOrvaneCustomDataset, TOrvaneDataset)
+
+  static TOrvaneCustomDataset* Create(vcl::TComponent* AOwner) {
+    return vcl::Construct(new TOrvaneCustomDataset(AOwner));
+  }
+
+  // Runs the SQL text as a statement without a result set on an inactive dataset; the session
+  // is held while it runs. RowsAffected then tells the rows it touched.
+  void ExecSQL();
+
+  using TOrvaneDataset::ParamCheck;
+  using TOrvaneDataset::ReadOnly;
+  using TOrvaneDataset::SetDataSource;
+  using TOrvaneDataset::SetParamCheck;
+  using TOrvaneDataset::SetReadOnly;
+  using TOrvaneDataset::SetSyncInserts;
+  using TOrvaneDataset::SQL;
+  using TOrvaneDataset::SyncInserts;
+
+  void PSExecute() override;
+  // The first table of the FROM clause, without its owner.
+  vcl::String PSGetTableName() override;
+  // A text that is not empty becomes the SQL text.
+  void PSSetCommandText(const vcl::String& CommandText) override;
+  // The ORDER BY fields as an index definition the caller frees; a descending field stands in
+  // Fields and DescFields. Nil without ORDER BY fields.
+  vcl::TIndexDef* PSGetDefaultOrder() override;
+
+protected:
+  explicit TOrvaneCustomDataset(vcl::TComponent* AOwner) : TOrvaneDataset(AOwner) {}
+};
+
+// The dataset of one stored procedure. Its statement is the procedure's call, built at every
+// prepare from the procedure name and the parameter list; an empty list is described first
+// from the server's catalogue. ExecProc runs the procedure, Open opens its result set, and
+// after either the output values are copied into the parameters.
+class TOrvaneCustomStoredProc : public TOrvaneDataset {
+  VCL_CLASS(TOrvaneCustomStoredProc, TOrvaneDataset)
+
+  static TOrvaneCustomStoredProc* Create(vcl::TComponent* AOwner) {
+    return vcl::Construct(new TOrvaneCustomStoredProc(AOwner));
+  }
+
+  // Runs the procedure without a result set on an inactive dataset, holding the session
+  // meanwhile (activity flag 3); the outputs are read back.
+  void ExecProc();
+  // The output, input-output and result parameters take the values of the cursor's output
+  // host variables of their call names (or else their names).
+  void GetResults();
+  // Value becomes a copy of the parameters, described from the catalogue first when the list
+  // is empty and the dataset unprepared.
+  void CopyParams(TOrvaneParams* Value);
+
+  // "[owner.]name". Another name (exact comparison) on an inactive dataset unprepares it and
+  // clears the parameters and the statement; it is kept without its surrounding blanks.
+  const vcl::String& StoredProcName() const { return FProcName; }
+  void SetProcName(const vcl::String& Value);
+
+  // The list becomes a copy of Value (names, aliases, kinds, roles, values) on an inactive
+  // dataset; a prepared one is prepared again on the new list.
+  void SetParamsList(TOrvaneParams* Value) override;
+  // A text that is not empty becomes the procedure name.
+  void PSSetCommandText(const vcl::String& CommandText) override;
+  void PSExecute() override;
+
+protected:
+  explicit TOrvaneCustomStoredProc(vcl::TComponent* AOwner) : TOrvaneDataset(AOwner) {}
+
+  // The name read from a form file is trimmed once the component is loaded.
+  void Loaded() override;
+
+  void PrepareSQL(const vcl::String& Text) override;
+  void CreateCursor(bool IsQuery) override;
+  void CreateParamDesc() override;
+  void SetServerParams() override;
+  void GetCursor(bool IsQuery) override;
+  void QueryChanged(vcl::TObject* Sender) override;
+
+  // The driver's operations. The query that describes the parameters of the procedure named
+  // by its one host variable (of Owner's when it is not empty): one row per parameter with the
+  // columns parm_name, parm_type (the role, 0 for none) and data_type (the server's domain
+  // number), in parameter order.
+  virtual vcl::String QuerySPParamList(const vcl::String& Owner);
+  // Adds the call statement to the statement list. ResultParam is ":" and the result's call
+  // name, or empty; Arguments the other parameters' references joined by commas, or empty.
+  virtual void BuildSPCallStatement(const vcl::String& ResultParam, const vcl::String& Arguments);
+
+  // FProcName split at its first full stop outside double quotes into the owner (trimmed,
+  // empty without a full stop) and the name, each as the catalogue holds it (a double-quoted
+  // name without its quotes).
+  void SplitProcName(vcl::String& Owner, vcl::String& Name) const;
+
+  vcl::String FProcName;
+};
+
+// The data kind of a server domain number; otUnknown for numbers without a kind.
+TOrvaneFieldTypes OrvDomainDataType(vcl::Integer Domain);
+
+// The class reference of TOrvaneDataset and its descendants.
+using TOrvaneDatasetClass = vcl::TComponentClass;
 
 } // namespace orv

@@ -8,6 +8,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Variant.h"
 
+#include <exception>
 #include <type_traits>
 #include <vector>
 
@@ -133,6 +134,28 @@ inline constexpr F* OrvDummyProcOf = &detail::OrvDummyEntry<F>::Call;
 // Hands the exception being handled to the application's exception hook, when one is
 // installed; call it only inside a catch block.
 void OrvApplicationHandleException(vcl::TObject* Sender);
+
+// Runs steps one after the other whatever an earlier one raised, for destruction, where every
+// step must run; RaiseFirstFailure raises the first exception afterwards.
+class TEveryStep {
+public:
+  template <class F>
+  void Run(F&& Step) {
+    try {
+      Step();
+    } catch (...) {
+      if (!FFailure)
+        FFailure = std::current_exception();
+    }
+  }
+  void RaiseFirstFailure() const {
+    if (FFailure)
+      std::rethrow_exception(FFailure);
+  }
+
+private:
+  std::exception_ptr FFailure;
+};
 
 // Null from package load to package unload: passed as the single host value it means "no host
 // variables".
@@ -336,6 +359,11 @@ protected:
   vcl::TNotifyEvent FOnError;
   vcl::TNotifyEvent FOnConnectionTerminated;
   bool FWantExceptions = false;
+
+private:
+  // Set while Close (or Destroy) ends the connection: a holder released meanwhile, as a dataset
+  // that closes with its cursor, leaves the disconnect to the running one.
+  bool FDisconnecting = false;
 
   friend class TOrvaneSQL;
 };

@@ -4,7 +4,6 @@
 #include "platform/os/Paths.h"
 
 #include <algorithm>
-#include <exception>
 
 using namespace vcl;
 
@@ -20,33 +19,25 @@ void TOrvaneSession::Destroy() {
   Destroying();
   // Every step runs whatever an earlier one raised, so that the connection ends and no cursor
   // keeps pointing at the session; the first exception goes on at the end.
-  std::exception_ptr failure;
-  const auto attempt = [&failure](const auto& step) {
-    try {
-      step();
-    } catch (...) {
-      if (!failure)
-        failure = std::current_exception();
-    }
-  };
+  TEveryStep steps;
   if (Connected()) {
+    FDisconnecting = true;
     const std::vector<TOrvaneSQL*> queries = FQueries;
     for (TOrvaneSQL* query : queries) {
-      attempt([query] { query->UnprepareOpen(); });
+      steps.Run([query] { query->UnprepareOpen(); });
       // A close whose event raised left the statement prepared.
       if (query->IsPreparedOpen())
-        attempt([query] { query->UnprepareOpen(); });
-      attempt([query] { query->UnprepareExecute(); });
+        steps.Run([query] { query->UnprepareOpen(); });
+      steps.Run([query] { query->UnprepareExecute(); });
     }
-    attempt([this] { Disconnect(); });
+    steps.Run([this] { Disconnect(); });
   }
-  attempt([this] { InternalFreeLibrary(); });
+  steps.Run([this] { InternalFreeLibrary(); });
   FreeAndNil(FDataSets);
   while (!FQueries.empty())
     RemoveQuery(FQueries.back());
-  attempt([this] { inherited::Destroy(); });
-  if (failure)
-    std::rethrow_exception(failure);
+  steps.Run([this] { inherited::Destroy(); });
+  steps.RaiseFirstFailure();
 }
 
 TPropInfo TOrvaneSession::PublishedProperty(const String& name) {
@@ -203,12 +194,17 @@ void TOrvaneSession::Open() {
 }
 
 void TOrvaneSession::Close() {
-  if (!Connected())
+  if (!Connected() || FDisconnecting)
     return;
-  InternalCloseQueries();
-  if (FBeforeDisconnect && !IsDestroying())
-    FBeforeDisconnect(this);
-  Disconnect();
+  FDisconnecting = true;
+  TryFinally(
+      [this] {
+        InternalCloseQueries();
+        if (FBeforeDisconnect && !IsDestroying())
+          FBeforeDisconnect(this);
+        Disconnect();
+      },
+      [this] { FDisconnecting = false; });
   if (FAfterDisconnect && !IsDestroying())
     FAfterDisconnect(this);
 }

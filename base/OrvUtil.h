@@ -46,6 +46,8 @@ char* OrvTrimTrailBlanks(char* text);
 
 // The first table of the FROM clause, without its owner; empty when there is none.
 vcl::String OrvGetTableNameFromSQL(const vcl::String& sql);
+// The owner the FROM clause names for its first table; empty when it names none.
+vcl::String OrvGetTableOwnerFromSQL(const vcl::String& sql);
 // The ORDER BY fields as a ";"-separated list; directions receives "ASC" or "DESC" for
 // each field, in the same order. Items of empty text or holding a ";" are left out.
 vcl::String OrvGetOrderByFromSQL(const vcl::String& sql, vcl::String& directions);

@@ -240,21 +240,40 @@ TSQLTokenKind ScanSQLToken(const char16_t*& position, String& token, TSQLTokenKi
 
 using namespace detail;
 
-String OrvGetTableNameFromSQL(const String& sql) {
+namespace {
+
+// The owner (empty when the text names none) and the name of the first table of the FROM
+// clause; false when there is none.
+bool FirstTable(const String& sql, String& owner, String& table) {
   TSQLReader reader(sql);
   if (!reader.SkipTo(tkFrom))
-    return String();
+    return false;
   for (;;) {
     const TSQLTokenKind kind = reader.Next();
     if (kind == tkEnd || (IsClause(kind) && kind != tkFrom))
-      return String();
+      return false;
     if (kind == tkTableName || kind == tkValue)
       break;
   }
-  String result = reader.Token();
-  if (reader.Next() == tkFieldName)
-    result = reader.Token();
-  return result;
+  table = reader.Token();
+  owner.clear();
+  if (reader.Next() == tkFieldName) {
+    owner = table;
+    table = reader.Token();
+  }
+  return true;
+}
+
+} // namespace
+
+String OrvGetTableNameFromSQL(const String& sql) {
+  String owner, table;
+  return FirstTable(sql, owner, table) ? table : String();
+}
+
+String OrvGetTableOwnerFromSQL(const String& sql) {
+  String owner, table;
+  return FirstTable(sql, owner, table) ? owner : String();
 }
 
 String OrvGetOrderByFromSQL(const String& sql, String& directions) {

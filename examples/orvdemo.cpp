@@ -1,13 +1,14 @@
 // The demo: creates a database in a temporary folder through the utility database of an
-// engine it starts, connects to it, shows what the session reports, fills a table through
-// host variables and reads it back through a cursor, and disconnects; or, with --sql, shows
-// what the SQL-text routines find in a statement.
+// engine it starts, logs in to it through the login dialog (played by the demo), shows what the
+// session reports, fills a table through host variables and reads it back through a cursor, and
+// disconnects; or, with --sql, shows what the SQL-text routines find in a statement.
 #include "ExampleDatabase.h"
 #include "base/OrvUtil.h"
 #include "platform/os/Paths.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
 #include "sqlanywhere/OrvAsa.h"
+#include "sqlanywhere/OrvAsaLg.h"
 
 #include <unistd.h>
 
@@ -37,8 +38,10 @@ void PrintUsage() {
          "\n"
          "Without arguments: starts a database engine with a utility password of its own\n"
          "making, creates a database in a temporary folder through the engine's utility\n"
-         "database, connects to it, prints the engine's version, the database's name and the\n"
-         "connection's options, shows a message of the server arriving as an event, creates\n"
+         "database, logs in to it through the login dialog (the demo plays the user and\n"
+         "prints the dialog's controls as it finds them), prints the engine's version, the\n"
+         "database's name and the connection's options, shows a message of the server\n"
+         "arriving as an event, creates\n"
          "a table, inserts rows through host variables (a long text and binary values among\n"
          "them), prints the rows of a query through a read-only cursor with the long text read\n"
          "through its blob stream, shows the error of a refused login, disconnects and removes\n"
@@ -80,6 +83,48 @@ void PrintFindings(const String& sql) {
   for (int i = 1; !Item(params, i).empty(); ++i)
     std::cout << (i > 1 ? ", " : "") << ":" << Utf8(Item(params, i));
   std::cout << "\n";
+}
+
+// One line per control of the dialog as the user finds it: class, name, place and its text.
+void PrintControls(vcl::TWinControl* parent, int depth) {
+  for (vcl::Integer i = 0; i < parent->ControlCount(); ++i) {
+    vcl::TControl* control = parent->Controls(i);
+    std::cout << std::string(size_t(2 * depth), ' ') << Utf8(control->ClassName()) << " "
+              << Utf8(control->Name()) << " at " << control->Left() << "," << control->Top() << " ("
+              << control->Width() << " x " << control->Height() << ")";
+    if (!control->Visible())
+      std::cout << " hidden";
+    auto* edit = dynamic_cast<vcl::TEdit*>(control);
+    if (edit && edit->PasswordChar() && !edit->Text().empty())
+      std::cout << ": " << std::string(edit->Text().size(), char(edit->PasswordChar()));
+    else if (!control->Text().empty())
+      std::cout << ": \"" << Utf8(control->Text()) << "\"";
+    if (control == GetParentForm(control)->ActiveControl())
+      std::cout << " (focused)";
+    std::cout << "\n";
+    if (auto* holder = dynamic_cast<vcl::TWinControl*>(control))
+      PrintControls(holder, depth + 1);
+  }
+}
+
+// Logs the session in through TAsaLogin. The application's modal handler plays the user: it
+// prints the dialog as it finds it, types the user and the password into its edit boxes and
+// presses Enter, which clicks the default button, OK.
+void LogIn(TAsaSession& session, const String& user, const String& password) {
+  vcl::Application()->SetModalHandler([&](vcl::TCustomForm* form) {
+    std::cout << "  The dialog \"" << Utf8(form->Caption()) << "\", " << form->Width() << " x "
+              << form->Height() << " pixels, as it shows:\n";
+    PrintControls(form, 2);
+    vcl::As<vcl::TEdit>(form->FindComponent(u"edUserID"))->SetText(user);
+    vcl::As<vcl::TEdit>(form->FindComponent(u"edPassword"))->SetText(password);
+    std::cout << "  Typing the user and the password, then Enter.\n";
+    form->DialogKey(vcl::VK_RETURN);
+    return vcl::mrNone;
+  });
+  vcl::Owned<TAsaLogin> login(TAsaLogin::Create(nullptr));
+  login->SetSession(&session);
+  login->Execute();
+  vcl::Application()->SetModalHandler(nullptr);
 }
 
 String LibraryFolder() {
@@ -221,17 +266,19 @@ void ShowDatabase(const std::filesystem::path& folder) {
 
   vcl::Owned<TAsaSession> session = NewSession();
   session->SetServerType(stServer);
+  session->SetServerParams(u"start=dbeng17");
   session->SetLoginEngineName(engine);
   session->SetLoginDatabase(vcl::Utf8ToString(file));
-  session->SetLoginUser(u"DBA");
-  session->SetLoginPassword(vcl::Utf8ToString(dbaPassword));
   session->SetTransIsolation(atReadCommitted);
   session->SetOnServerMessage(
       [](vcl::TObject*, TServerMessageType type, vcl::Integer, const String& text) {
         std::cout << "  [" << TypeName(type) << "] " << Utf8(text) << "\n";
       });
-  std::cout << "\nConnecting to the new database as DBA (server type stServer)...\n";
-  session->Open();
+  std::cout << "\nLogging in to the new database as DBA through the login dialog...\n";
+  LogIn(*session, u"DBA", vcl::Utf8ToString(dbaPassword));
+  std::cout << "  Connected: " << (session->Connected() ? "yes" : "no") << ", as "
+            << Utf8(session->LoginUser()) << ", server type "
+            << (session->ServerType() == stServer ? "stServer" : "stClient") << "\n";
   String value;
   std::cout << "  Engine version:  " << Utf8(session->GetLibraryVersion()) << "\n";
   session->GetConnectionInfo(ciEngineName, value);

@@ -1,6 +1,9 @@
 // The package OrvPack13: its units' initialisation when the library is loaded and their
 // finalisation when it is unloaded.
 #include "base/OrvBase.h"
+#include "base/design/OrvDesign.h"
+#include "base/design/OrvPrcEd.h"
+#include "base/design/OrvPrmEd.h"
 
 namespace orv {
 
@@ -10,8 +13,14 @@ vcl::Variant OrvEmptyParam;
 namespace {
 
 struct TOrvPack13Units {
-  TOrvPack13Units() { OrvBaseInitialization(); }
-  ~TOrvPack13Units() { OrvBaseFinalization(); }
+  TOrvPack13Units() {
+    OrvBaseInitialization();
+    OrvDesignInitialization();
+  }
+  ~TOrvPack13Units() {
+    OrvDesignFinalization();
+    OrvBaseFinalization();
+  }
 };
 
 const TOrvPack13Units Units;
@@ -19,3 +28,9 @@ const TOrvPack13Units Units;
 } // namespace
 
 } // namespace orv
+
+// The package's design-time registration, which the IDE calls when it installs the package.
+extern "C" void Register() {
+  orv::OrvPrmEd::Register();
+  orv::OrvPrcEd::Register();
+}

@@ -141,6 +141,7 @@ ORV_DECLARE_EXCEPTION(EAsaException, EOrvaneException)
 // The driver's messages.
 extern const vcl::TResStringRec ORVASA_ERR_OPTION_TOO_LONG;
 extern const vcl::TResStringRec ORVASA_ERR_SETTING_NUL;
+extern const vcl::TResStringRec ORVASA_ERR_HOST_VALUE_COUNT;
 
 enum TAsaServerType : uint8_t { stClient, stServer, stWorkgroup };
 enum TAsaTransIsolation : uint8_t {

@@ -31,6 +31,10 @@ void SetIndicator(Tsqlvar& Var, int16_t Value) {
 
 } // namespace
 
+const TResStringRec ORVASA_ERR_HOST_VALUE_COUNT = {
+    65474, "ORVASA_ERR_HOST_VALUE_COUNT",
+    u"The statement has %d input host variables, but %d values were given"};
+
 bool TAsaSQL::InternalPrepareExecute(const String& SQL) {
   InternalNeedLibrary();
   TAsaStatementPool* pool = AsaSession()->FStatementPool;
@@ -90,6 +94,18 @@ bool TAsaSQL::InternalBindVariables(SmallInt& Stmt, TOrvaneVariableDefs* Defs, P
   area = alloc_sqlda(static_cast<unsigned>(count));
   Sqlda = area;
   CallStatement(dbpp_describe, nullptr, szOrvaneLibraryShortAnsiName, &Stmt, area, 2u);
+
+  // Values go to the input variables by position, and inputs without a value are NULL. More
+  // values than inputs tell that caller and statement count the variables apart: the values
+  // would land on other variables than the ones they were given for.
+  Integer inputs = 0;
+  for (Integer i = 0; i < count; ++i) {
+    const auto mode = static_cast<uint16_t>(Indicator(AsaSqlVar(area, i)));
+    inputs += (mode & 0x8000) == 0 || (mode & 0x4000) != 0 ? 1 : 0;
+  }
+  if (Defs->Count() > inputs)
+    RaiseLastError(EAsaException::StaticClass(),
+                   Format(LoadResString(ORVASA_ERR_HOST_VALUE_COUNT), {inputs, Defs->Count()}), 0);
 
   // Variables created before a failure are dropped by the caller through BlobVars.
   Integer k = 0;

@@ -38,7 +38,9 @@ CallStatement::CallStatement(Connection& connection, const std::string& text,
                                             std::to_string(parameters.size()) + " arguments");
 
   // One column per argument, after the assigned result's host variable.
-  std::vector<std::string> columns = syntax.call.arguments;
+  std::vector<std::string> columns;
+  for (size_t k = 0; k < syntax.call.arguments.size(); ++k)
+    columns.push_back(ValueForTarget(syntax.call.arguments[k], parameters[k].type));
   if (FAssigned)
     columns.insert(columns.begin(), syntax.result);
   if (!columns.empty()) {

@@ -1,5 +1,7 @@
 #include "dblib/engine/Catalogue.h"
 
+#include "dblib/engine/Alerts.h"
+#include "dblib/engine/Procedures.h"
 #include "dblib/engine/Sqlite.h"
 #include "dblib/engine/Status.h"
 #include "dblib/engine/Types.h"
@@ -45,10 +47,11 @@ std::vector<TableColumn> ReadColumns(SqliteStatement& pragma, const std::string&
 } // namespace
 
 void EnsureCatalogue(sqlite3* db) {
-  SqliteStatement present(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN"
-                              " ('dbsys_table', 'dbsys_column', 'dbsys_procedure',"
-                              " 'dbsys_procparm')");
-  if (present.Step() && present.Integer(0) == 4)
+  SqliteStatement present(db,
+                          "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN"
+                          " ('dbsys_table', 'dbsys_column', 'dbsys_procedure',"
+                          " 'dbsys_procparm', 'dbsys_alert_subscriber', 'dbsys_alert_message')");
+  if (present.Step() && present.Integer(0) == 6)
     return;
   bool outer = sqlite3_get_autocommit(db) == 0;
   if (!outer)
@@ -56,6 +59,8 @@ void EnsureCatalogue(sqlite3* db) {
   try {
     ExecSql(db, kCatalogueTables);
     SyncCatalogue(db, kFirstDbaUserId);
+    EnsureAlertTables(db);
+    InstallSystemProcedures(db);
     if (!outer)
       ExecSql(db, "COMMIT");
   } catch (...) {
@@ -128,7 +133,9 @@ std::vector<ColumnScale> CatalogueNames::Columns(const std::string& table) {
   std::vector<ColumnScale> columns;
   while (s.Step()) {
     std::string declared = s.Text(1);
-    columns.push_back({s.Text(0), NamesDecimal(declared) ? ParseDeclaredType(declared).scale : -1});
+    SqlType type = ParseDeclaredType(declared);
+    columns.push_back(
+        {s.Text(0), NamesDecimal(declared) ? type.scale : -1, type.code == kTypeUnsignedBigint});
   }
   return columns;
 }

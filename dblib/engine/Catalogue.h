@@ -13,8 +13,9 @@
 
 namespace dblib {
 
-// Creates the catalogue tables a file lacks and lists the tables it does not list yet (owned
-// by the first DBA); reads only, when the catalogue is complete.
+// Creates the catalogue tables and the alert queues a file lacks, lists the tables it does not
+// list yet (owned by the first DBA) and the system's procedures; reads only, when the
+// catalogue is complete.
 void EnsureCatalogue(sqlite3* db);
 
 // After a definition changed: new tables and views are listed with this owner, dropped ones

@@ -1,5 +1,6 @@
 #include "dblib/engine/Connection.h"
 
+#include "dblib/engine/Alerts.h"
 #include "dblib/engine/Catalogue.h"
 #include "dblib/engine/ConnectionString.h"
 #include "dblib/engine/Engine.h"
@@ -8,6 +9,7 @@
 #include "dblib/engine/Workspace.h"
 
 #include <thread>
+#include <utility>
 
 namespace dblib {
 
@@ -128,13 +130,16 @@ void Connection::End() {
 
 bool Connection::Cancel() {
   std::lock_guard lock(FRequestMutex);
-  if (FBusy)
+  if (FBusy) {
     FCancel = true;
+    Wake();
+  }
   return FBusy;
 }
 
 void Connection::Drop() {
   FDropped = true;
+  Wake();
   CloseIfDropped();
 }
 
@@ -147,6 +152,7 @@ void Connection::Close() {
   if (!FDb)
     return;
   FWorkspace->Clear();
+  FAtCommit.clear();
   // The rollback must not be interrupted by a cancel or drop that is pending.
   sqlite3_progress_handler(FDb, 0, nullptr, nullptr);
   sqlite3_busy_handler(FDb, nullptr, nullptr);
@@ -154,6 +160,7 @@ void Connection::Close() {
     SystemMode system(FGuard);
     sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  EndSubscriptions(*this);
   sqlite3_close_v2(FDb);
   FDb = nullptr;
 }
@@ -174,6 +181,18 @@ void Connection::CheckInterrupt() {
   FireWaitIfDue();
   if (Interrupted())
     throw SqlError(kCancelled);
+}
+
+void Connection::SleepUntil(Clock::time_point until) {
+  std::unique_lock lock(FSleepMutex);
+  FSleep.wait_until(lock, until, [this] { return FWoken || Interrupted(); });
+  FWoken = false;
+}
+
+void Connection::Wake() {
+  std::lock_guard lock(FSleepMutex);
+  FWoken = true;
+  FSleep.notify_all();
 }
 
 int Connection::Progress(void* self) {
@@ -241,15 +260,22 @@ void Connection::Commit() {
     if (FDatabase)
       FDatabase->NoteTransactionEnded();
   }
+  for (auto& [key, action] : std::exchange(FAtCommit, {}))
+    action();
 }
 
 void Connection::Rollback() {
+  FAtCommit.clear();
   if (FDb && !sqlite3_get_autocommit(FDb)) {
     SystemMode system(FGuard);
     ExecSql(FDb, "ROLLBACK");
     if (FDatabase)
       FDatabase->NoteTransactionEnded();
   }
+}
+
+void Connection::AtCommit(const std::string& key, std::function<void()> action) {
+  FAtCommit.insert_or_assign(key, std::move(action));
 }
 
 void Connection::SetOption(const std::string& name, const std::string& value, bool temporary,

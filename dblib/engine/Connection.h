@@ -10,7 +10,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,6 +75,11 @@ public:
   // For work of the engine's own between statements: the wait callback when it is due, and
   // SqlError(kCancelled) once the request is cancelled or the connection dropped.
   void CheckInterrupt();
+  // For the engine's own blocking waits: sleeps until the time, or until Wake, a cancel or a
+  // drop ends the sleep at once.
+  void SleepUntil(std::chrono::steady_clock::time_point until);
+  // Ends the connection's current sleep, or its next one; any thread may call it.
+  void Wake();
   // The engine ends the connection: the running request stops, the handle is closed as soon
   // as no request holds it, and the owner learns of it at its next call.
   void Drop();
@@ -92,6 +100,8 @@ public:
   void LockForWrite();
   void Commit();
   void Rollback();
+  // Work to run once the open transaction commits, one action per key; a rollback drops it.
+  void AtCommit(const std::string& key, std::function<void()> action);
   // Stores (or, for an empty value, resets) an option for this connection, and with
   // permanent also for the user (or all users) in the database.
   void SetOption(const std::string& name, const std::string& value, bool temporary, bool forPublic);
@@ -121,6 +131,10 @@ private:
   std::atomic<bool> FDropped{false};
   RequestEvents* FEvents = nullptr;
   std::unique_ptr<Workspace> FWorkspace;
+  std::mutex FSleepMutex;
+  std::condition_variable FSleep;
+  bool FWoken = false;
+  std::map<std::string, std::function<void()>> FAtCommit;
   std::chrono::steady_clock::time_point FLastWait;
   std::chrono::steady_clock::time_point FBusySince;
 };

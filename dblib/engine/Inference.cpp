@@ -247,6 +247,8 @@ std::vector<ResultColumn> DescribePieces(sqlite3* db, const std::string& sql, co
                                          int depth);
 
 Node ExpressionParser::NumberLiteral(const std::string& text) {
+  if (text.size() > 1 && text[0] == 'x' && text[1] == '\'')
+    return Literal(MakeType(kTypeUnsignedBigint)); // in the stored form the rewrite gave it
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
     return Literal(MakeType(kTypeBigint));
   if (text.find_first_of("eE") != std::string::npos)
@@ -262,7 +264,9 @@ Node ExpressionParser::NumberLiteral(const std::string& text) {
       text.substr(text.find_first_not_of('0') == std::string::npos ? text.size() - 1
                                                                    : text.find_first_not_of('0'));
   bool small = digits.size() < 10 || (digits.size() == 10 && digits <= "2147483647");
-  return Literal(MakeType(small ? kTypeInt : kTypeBigint));
+  // SQLite reads an integer beyond the signed 64-bit range as a floating value.
+  bool beyond = digits.size() > 19 || (digits.size() == 19 && digits > "9223372036854775807");
+  return Literal(MakeType(small ? kTypeInt : (beyond ? kTypeDouble : kTypeBigint)));
 }
 
 Node ExpressionParser::Subquery(size_t open) {

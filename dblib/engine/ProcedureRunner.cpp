@@ -167,15 +167,19 @@ void BodyCompiler::Statement(const BodyStatement& s) {
     Sequence(s.body);
     break;
   case BodyStatement::kDeclare: {
-    int text = s.text.empty() ? -1 : Text("SELECT " + s.text);
+    int text = s.text.empty() ? -1 : Text("SELECT " + ValueForTarget(s.text, s.type));
     Emit(Instruction::kDeclare, text, P.slots.size());
     Variable(s.name, s.type);
     break;
   }
-  case BodyStatement::kSet:
-    P.targets.push_back(Target(s.name));
-    Emit(Instruction::kAssign, Text("SELECT " + s.text), P.targets.size() - 1);
+  case BodyStatement::kSet: {
+    Program::Target target = Target(s.name);
+    SqlType type = target.slot >= 0 ? P.slots[static_cast<size_t>(target.slot)] : SqlType{};
+    P.targets.push_back(target);
+    Emit(Instruction::kAssign, Text("SELECT " + ValueForTarget(s.text, type)),
+         P.targets.size() - 1);
     break;
+  }
   case BodyStatement::kIf: {
     std::vector<size_t> ends;
     for (const auto& branch : s.branches) {
@@ -255,7 +259,7 @@ Value Convert(const Value& value, const SqlType& type, Workspace& workspace) {
         static_cast<int16_t>(type.code == kTypeDecimal ? type.precision | type.scale << 8 : 8);
     var.sqldata = buffer;
     var.sqlind = &indicator;
-    DeliverConverted(view, {}, var);
+    DeliverConverted(view, DeliveryOf(type), var);
     std::string scratch;
     Value converted = Value::From(ReadHost(var, type, scratch, workspace));
     if (type.code == kTypeDecimal && type.scale == 0 && std::fabs(converted.real) < 9e15) {
@@ -351,7 +355,9 @@ CompiledProcedure::CompiledProcedure(const ProcedureDefinition& definition, int6
                     [&](const Parameter& q) { return EqualNoCase(q.name, p.name); }))
       throw SqlError(kSyntaxError, "the parameter " + p.name + " is named twice");
     // Defaults are evaluated before the parameters exist.
-    int defaultText = p.defaultText.empty() ? -1 : compiler.Text("SELECT " + p.defaultText);
+    int defaultText = p.defaultText.empty()
+                          ? -1
+                          : compiler.Text("SELECT " + ValueForTarget(p.defaultText, p.type));
     FParameters.push_back({p.name, p.mode, p.type, defaultText});
   }
   for (const auto& p : FParameters)
@@ -563,6 +569,11 @@ const ResultSet* ProcedureRun::Next(Connection& connection) {
     Activation& a = *FStack.back();
     const CompiledProcedure& procedure = *a.procedure;
     Program& p = *procedure.FProgram;
+    if (procedure.FNative) {
+      Value status = procedure.FNative(connection, a.slots);
+      Leave(connection, &status);
+      continue;
+    }
     if (a.pc >= p.code.size()) {
       Leave(connection, nullptr);
       continue;

@@ -36,6 +36,10 @@ struct Parameter {
 
 struct Program;
 
+// The body of a system procedure that the engine runs itself: it reads the in parameters, sets
+// the out ones and returns the procedure's status.
+using NativeBody = Value (*)(Connection& connection, std::vector<Value>& parameters);
+
 class CompiledProcedure {
 public:
   // SqlError(kSyntaxError) for a body the engine does not run (a function with a result set).
@@ -56,6 +60,8 @@ public:
   const SqlType& ReturnType() const { return FReturns; }
   // How many result sets a run produces: 0, 1, or 2 for more or not known before the run.
   int ResultSets() const { return FResultSets; }
+  // A system procedure's body runs natively instead of the compiled one.
+  void SetNative(NativeBody body) { FNative = body; }
 
 private:
   friend class ProcedureRun;
@@ -69,6 +75,7 @@ private:
   SqlType FReturns;
   int FResultSets;
   std::unique_ptr<Program> FProgram;
+  NativeBody FNative = nullptr;
 };
 
 // A result set a run stopped at: its statement stands before its first row.

@@ -1,5 +1,6 @@
 #include "dblib/engine/Procedures.h"
 
+#include "dblib/engine/Alerts.h"
 #include "dblib/engine/Connection.h"
 #include "dblib/engine/ConnectionString.h"
 #include "dblib/engine/ProcedureRunner.h"
@@ -25,13 +26,16 @@ struct ProcedureRow {
   int64_t creator;
 };
 
-std::optional<ProcedureRow> FindRow(Connection& connection, const std::string& name) {
-  SystemMode system(connection.Guard());
-  SqliteStatement s(connection.Handle(),
-                    "SELECT proc_id, creator FROM dbsys_procedure WHERE proc_name = ?");
+std::optional<ProcedureRow> FindRow(sqlite3* db, const std::string& name) {
+  SqliteStatement s(db, "SELECT proc_id, creator FROM dbsys_procedure WHERE proc_name = ?");
   if (s.Bind(1, name).Step())
     return ProcedureRow{s.Integer(0), s.Integer(1)};
   return std::nullopt;
+}
+
+std::optional<ProcedureRow> FindRow(Connection& connection, const std::string& name) {
+  SystemMode system(connection.Guard());
+  return FindRow(connection.Handle(), name);
 }
 
 std::shared_ptr<CompiledProcedure> Load(Connection& connection, const std::string& name) {
@@ -42,8 +46,13 @@ std::shared_ptr<CompiledProcedure> Load(Connection& connection, const std::strin
   if (!s.Bind(1, name).Step())
     return nullptr;
   std::string text = s.Text(0);
-  return std::make_shared<CompiledProcedure>(ParseDefinition(text, StatementTokens(text)),
-                                             s.Integer(1), s.Text(2));
+  auto procedure = std::make_shared<CompiledProcedure>(ParseDefinition(text, StatementTokens(text)),
+                                                       s.Integer(1), s.Text(2));
+  if (procedure->Creator() == kSystemUserId)
+    for (const SystemProcedure& system : AlertProcedures())
+      if (EqualNoCase(system.name, name))
+        procedure->SetNative(system.body);
+  return procedure;
 }
 
 // Every change of a definition renews the marker, so that connections compile afresh.
@@ -230,6 +239,23 @@ bool ProcedureCache::IsRegistered(const std::string& name) const {
 
 void ProcedureCache::MarkRegistered(const std::string& name) {
   FRegistered.insert(LowerCase(name));
+}
+
+void InstallSystemProcedures(sqlite3* db) {
+  SqliteStatement owner(db, "SELECT user_name FROM dbsys_user WHERE user_id = ?");
+  owner.Bind(1, kSystemUserId).Step();
+  std::string ownerName = owner.Text(0);
+  for (const SystemProcedure& system : AlertProcedures()) {
+    std::string text = system.definition;
+    ProcedureDefinition definition = ParseDefinition(text, StatementTokens(text));
+    auto existing = FindRow(db, definition.name.name);
+    if (existing && existing->creator != kSystemUserId)
+      continue;
+    if (existing)
+      DeleteRows(db, existing->id);
+    InsertRows(db, definition, CanonicalText(definition, ownerName), kSystemUserId, existing);
+  }
+  RenewMarker(db);
 }
 
 void DefineProcedure(Connection& connection, const std::string& sql,

@@ -7,8 +7,11 @@
 // (and its own changes); the marker is read again only after a transaction of the database
 // ended or SQLite saw its file change. Procedures and functions share one namespace; anyone may
 // call them, their owner or a DBA may replace or drop them. A stored function becomes known
-// to a connection's SQLite handle where a statement first calls it.
+// to a connection's SQLite handle where a statement first calls it. The system's procedures
+// (owned by user 0, which no one may change) are listed alike, with bodies the engine runs
+// itself.
 #include "dblib/engine/ProcedureParser.h"
+#include "dblib/engine/ProcedureRunner.h"
 #include "dblib/engine/Sqlite.h"
 
 #include <cstdint>
@@ -70,6 +73,17 @@ struct StoredFunction {
   Connection* connection;
   std::string name;
 };
+
+// A procedure of the system: its definition, with an empty body, and the body the engine runs.
+struct SystemProcedure {
+  const char* name;
+  const char* definition;
+  NativeBody body;
+};
+
+// Lists the system's procedures in a file's catalogue, replacing their older rows; a user's
+// procedure that holds one of their names keeps it. The handle must be in system mode.
+void InstallSystemProcedures(sqlite3* db);
 
 // Runs CREATE [OR REPLACE] PROCEDURE|FUNCTION or DROP PROCEDURE|FUNCTION.
 void DefineProcedure(Connection& connection, const std::string& sql,

@@ -5,6 +5,8 @@
 #include "dblib/engine/Types.h"
 
 #include <sqlite3.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +16,38 @@
 namespace dblib {
 
 namespace {
+
+// A name without case and compatibility differences (NFKC case folding), as UTF-16; names of
+// the client's host variables go through its locale-aware comparison, which ignores both.
+std::u16string FoldedName(const std::string& name) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  std::u16string text(name.size(), u'\0');
+  u_strFromUTF8WithSub(text.data(), static_cast<int32_t>(text.size()), &length, name.data(),
+                       static_cast<int32_t>(name.size()), 0xFFFD, nullptr, &status);
+  text.resize(static_cast<size_t>(length));
+  const UNormalizer2* fold = unorm2_getNFKCCasefoldInstance(&status);
+  if (U_FAILURE(status))
+    return text;
+  std::u16string folded(text.size() * 4 + 4, u'\0');
+  length = unorm2_normalize(fold, text.data(), static_cast<int32_t>(text.size()), folded.data(),
+                            static_cast<int32_t>(folded.size()), &status);
+  if (U_FAILURE(status))
+    return text;
+  folded.resize(static_cast<size_t>(length));
+  return folded;
+}
+
+// Host variables of one name are one variable: names compare without regard to case, also
+// outside ASCII, so that the client sends one value for each variable the engine counts.
+bool SameHostVariable(const std::string& a, const std::string& b) {
+  const auto ascii = [](const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
+  };
+  if (ascii(a) && ascii(b))
+    return EqualNoCase(a, b);
+  return FoldedName(a) == FoldedName(b);
+}
 
 struct CatalogueTable {
   const char* name;
@@ -223,7 +257,7 @@ void Rewriter::HostVariable(size_t i) {
   if (t.text != "?") {
     std::string name = t.text.substr(1);
     auto it = std::find_if(vars.begin(), vars.end(),
-                           [&](const std::string& v) { return EqualNoCase(v, name); });
+                           [&](const std::string& v) { return SameHostVariable(v, name); });
     number = static_cast<size_t>(it - vars.begin());
     if (it == vars.end())
       vars.push_back(name);
@@ -337,6 +371,29 @@ std::string RoundedNumber(const std::string& number, int scale) {
   int n = std::snprintf(text, sizeof text, "%.*f", scale, rounded);
   return n > 0 && static_cast<size_t>(n) < sizeof text ? std::string(text, static_cast<size_t>(n))
                                                        : number;
+}
+
+// An integer literal from 2^63 to 2^64 - 1, which SQLite reads as a floating value: an unsigned
+// bigint column neither takes that nor finds it equal to what it stores.
+bool IsUnsignedBigLiteral(const Piece& p) {
+  return p.kind == Token::Number && p.text.size() >= 19 && IsUnsignedBigNumber(p.text);
+}
+
+// Such a literal as the byte string an unsigned bigint column stores for it.
+void StoreAsUnsigned(Piece& p) {
+  p.text = UnsignedBigLiteral(p.text);
+}
+
+// The literal of that kind that alone, signed with "+" or in parentheses, is the value
+// [begin, end); npos when the value is anything else.
+size_t LoneLiteral(const std::vector<Piece>& p, size_t begin, size_t end) {
+  while (end - begin >= 3 && p[begin].IsSymbol("(") && SkipGroup(p, begin, end) == end) {
+    ++begin;
+    --end;
+  }
+  if (end - begin == 2 && p[begin].IsSymbol("+"))
+    ++begin;
+  return end - begin == 1 && IsUnsignedBigLiteral(p[begin]) ? begin : std::string::npos;
 }
 
 bool IsConstraintWord(const Piece& p) {
@@ -458,6 +515,14 @@ std::vector<Piece> RewriteColumns(const std::vector<Piece>& pieces, size_t begin
                  pieces.begin() + static_cast<long>(e.typeEnd));
     }
     bool decimal = NamesDecimal(declared);
+    // An unsigned bigint's default is kept whole like every value written.
+    size_t bigDefault = std::string::npos;
+    if (type.code == kTypeUnsignedBigint && e.defaultValue > 0) {
+      size_t d = e.defaultValue;
+      size_t end = pieces[d].IsSymbol("(") ? SkipGroup(pieces, d, e.end)
+                                           : std::min(e.end, d + (pieces[d].IsSymbol("+") ? 2 : 1));
+      bigDefault = LoneLiteral(pieces, d, end);
+    }
     for (size_t i = e.typeEnd; i < e.end; ++i) {
       if (e.autoIncrement && i >= e.autoBegin && i < e.autoEnd)
         continue;
@@ -489,6 +554,8 @@ std::vector<Piece> RewriteColumns(const std::vector<Piece>& pieces, size_t begin
         }
       }
       out.push_back(pieces[i]);
+      if (i == bigDefault)
+        StoreAsUnsigned(out.back());
     }
     if (key && !e.notNull)
       text("NOT NULL", e.begin);
@@ -705,16 +772,29 @@ void GuardDivisors(std::vector<Piece>& pieces) {
   }
 }
 
-// A range of pieces that a write puts into a decimal column, with the column's scale.
+// A range of pieces that a write puts into a decimal column, with the column's scale, or into an
+// unsigned bigint column.
 struct ScaledValue {
   size_t begin, end;
   int scale;
+  bool unsignedBig;
 };
 
-int ScaleOf(const std::vector<ColumnScale>& columns, const std::string& name) {
+const ColumnScale& ColumnNamed(const std::vector<ColumnScale>& columns, const std::string& name) {
+  static const ColumnScale kNone;
   auto it = std::find_if(columns.begin(), columns.end(),
                          [&](const ColumnScale& c) { return EqualNoCase(c.name, name); });
-  return it == columns.end() ? -1 : it->scale;
+  return it == columns.end() ? kNone : *it;
+}
+
+// The columns whose written values a write changes: decimals and unsigned bigints.
+bool KeepsValues(const ColumnScale& c) {
+  return c.scale >= 0 || c.unsignedBig;
+}
+
+void AddValue(std::vector<ScaledValue>& out, size_t begin, size_t end, const ColumnScale& c) {
+  if (KeepsValues(c))
+    out.push_back({begin, end, c.scale, c.unsignedBig});
 }
 
 // The ends of the elements of a list [begin, end) split at its top-level commas.
@@ -745,8 +825,7 @@ void ScaleAssignments(const std::vector<Piece>& p, size_t i, size_t end,
     if (b + 2 >= e)
       continue;
     if (p[b].IsName() && p[b + 1].IsSymbol("=")) {
-      if (int scale = ScaleOf(columns, p[b].value); scale >= 0)
-        out.push_back({b + 2, e, scale});
+      AddValue(out, b + 2, e, ColumnNamed(columns, p[b].value));
       continue;
     }
     size_t names = SkipGroup(p, b, e);
@@ -757,8 +836,8 @@ void ScaleAssignments(const std::vector<Piece>& p, size_t i, size_t end,
     auto targets = ListElements(p, b + 1, names - 1);
     auto values = ListElements(p, names + 2, e - 1);
     for (size_t k = 0; k < targets.size() && k < values.size(); ++k)
-      if (int scale = ScaleOf(columns, p[targets[k].first].value); scale >= 0)
-        out.push_back({values[k].first, values[k].second, scale});
+      AddValue(out, values[k].first, values[k].second,
+               ColumnNamed(columns, p[targets[k].first].value));
   }
 }
 
@@ -775,7 +854,8 @@ std::string TargetTable(const std::vector<Piece>& p, size_t& i, size_t end) {
   return table;
 }
 
-// The values an INSERT, REPLACE or UPDATE in pieces [k, end) writes into decimal columns.
+// The values an INSERT, REPLACE or UPDATE in pieces [k, end) writes into decimal and unsigned
+// bigint columns.
 void ScaledValuesOfWrite(const std::vector<Piece>& p, size_t k, size_t end, NameResolver& names,
                          std::vector<ScaledValue>& out) {
   size_t i = k + 1;
@@ -788,8 +868,7 @@ void ScaledValuesOfWrite(const std::vector<Piece>& p, size_t k, size_t end, Name
   if (table.empty())
     return;
   std::vector<ColumnScale> columns = names.Columns(table);
-  if (std::none_of(columns.begin(), columns.end(),
-                   [](const ColumnScale& c) { return c.scale >= 0; }))
+  if (std::none_of(columns.begin(), columns.end(), KeepsValues))
     return;
   if (update) {
     while (i < end && !p[i].Is("SET"))
@@ -800,18 +879,19 @@ void ScaledValuesOfWrite(const std::vector<Piece>& p, size_t k, size_t end, Name
   }
   if (i + 1 < end && p[i].Is("AS"))
     i += 2;
-  // The scales of the written columns in their order.
-  std::vector<int> scales;
+  // The written columns in their order.
+  std::vector<ColumnScale> written;
   if (i < end && p[i].IsSymbol("(")) {
     size_t close = SkipGroup(p, i, end);
     for (auto [b, e] : ListElements(p, i + 1, close - 1))
-      scales.push_back(b < e ? ScaleOf(columns, p[b].value) : -1);
+      written.push_back(b < e ? ColumnNamed(columns, p[b].value) : ColumnScale{});
     i = close;
   } else {
-    for (const auto& c : columns)
-      scales.push_back(c.scale);
+    written = columns;
   }
-  auto scaleAt = [&](size_t position) { return position < scales.size() ? scales[position] : -1; };
+  auto columnAt = [&](size_t position) {
+    return position < written.size() ? written[position] : ColumnScale{};
+  };
   size_t upsert = i;
   while (upsert + 1 < end && !(p[upsert].Is("ON") && p[upsert + 1].Is("CONFLICT")))
     upsert = p[upsert].IsSymbol("(") ? SkipGroup(p, upsert, end) : upsert + 1;
@@ -822,8 +902,7 @@ void ScaledValuesOfWrite(const std::vector<Piece>& p, size_t k, size_t end, Name
       size_t close = SkipGroup(p, i, upsert);
       auto row = ListElements(p, i + 1, close - 1);
       for (size_t position = 0; position < row.size(); ++position)
-        if (int scale = scaleAt(position); scale >= 0)
-          out.push_back({row[position].first, row[position].second, scale});
+        AddValue(out, row[position].first, row[position].second, columnAt(position));
       i = close < upsert && p[close].IsSymbol(",") ? close + 1 : close;
     }
   } else {
@@ -838,8 +917,7 @@ void ScaledValuesOfWrite(const std::vector<Piece>& p, size_t k, size_t end, Name
         ++i;
       std::vector<SelectItem> items = SelectItems(p, i, upsert);
       for (size_t position = 0; position < items.size() && !items[position].star; ++position)
-        if (int scale = scaleAt(position); scale >= 0)
-          out.push_back({items[position].begin, items[position].end, scale});
+        AddValue(out, items[position].begin, items[position].end, columnAt(position));
     }
   }
   for (i = upsert; i + 2 < end; ++i)
@@ -850,8 +928,10 @@ void ScaledValuesOfWrite(const std::vector<Piece>& p, size_t k, size_t end, Name
 // Values written into decimal columns go through the scale function, so that every write
 // keeps them rounded to the column's scale: INSERT and REPLACE values and queries, UPDATE and
 // upsert assignments, also in the body of a trigger. A column's constraint refuses what a
-// write gives it in any other way (a row value from a subquery) when it needs rounding.
-void ScaleDecimalWrites(std::vector<Piece>& p, NameResolver& names) {
+// write gives it in any other way (a row value from a subquery) when it needs rounding. An
+// integer literal beyond the signed range that such a write puts into an unsigned bigint
+// column takes the column's stored form, as the same value from a host variable does.
+void FitWrittenValues(std::vector<Piece>& p, NameResolver& names) {
   static const char* const kNotAStatement[] = {"AFTER", "BEFORE", "OF", "DO", "OR", "CONFLICT"};
   std::vector<ScaledValue> values;
   for (size_t k = 0; k < p.size(); ++k) {
@@ -877,6 +957,11 @@ void ScaleDecimalWrites(std::vector<Piece>& p, NameResolver& names) {
   for (const ScaledValue& v : values) {
     if (v.begin >= v.end)
       continue;
+    if (v.unsignedBig) {
+      if (size_t at = LoneLiteral(p, v.begin, v.end); at != std::string::npos)
+        StoreAsUnsigned(p[at]);
+      continue;
+    }
     size_t from = p[v.begin].begin, to = p[v.end - 1].end;
     std::string scale = std::to_string(v.scale);
     p.insert(p.begin() + static_cast<long>(v.end), {{Token::Symbol, ",", ",", to, to, true},
@@ -886,6 +971,189 @@ void ScaleDecimalWrites(std::vector<Piece>& p, NameResolver& names) {
              {{Token::Word, kScaledFunction, kScaledFunction, from, from, p[v.begin].joined},
               {Token::Symbol, "(", "(", from, from, true}});
     p[v.begin + 2].joined = true;
+  }
+}
+
+// Whether a column reference [begin, end) names an unsigned bigint column of a table the
+// statement names; each table's columns are read at their first need.
+class UnsignedColumns {
+public:
+  UnsignedColumns(const std::vector<TableReference>& tables, NameResolver& names)
+      : FTables(tables), FNames(names), FColumns(tables.size()) {}
+
+  bool Names(const std::vector<Piece>& p, size_t begin, size_t end) {
+    std::string qualifier = end - begin >= 3 ? p[end - 3].value : std::string();
+    for (size_t k = 0; k < FTables.size(); ++k) {
+      const TableReference& table = FTables[k];
+      if (!qualifier.empty() && !EqualNoCase(qualifier, table.alias) &&
+          !EqualNoCase(qualifier, table.name))
+        continue;
+      if (!FColumns[k])
+        FColumns[k] = FNames.Columns(table.name);
+      for (const ColumnScale& c : *FColumns[k])
+        if (EqualNoCase(c.name, p[end - 1].value))
+          return c.unsignedBig;
+    }
+    return false;
+  }
+
+private:
+  const std::vector<TableReference>& FTables;
+  NameResolver& FNames;
+  std::vector<std::optional<std::vector<ColumnScale>>> FColumns;
+};
+
+// An operator that binds its operands tighter than a comparison does.
+bool BindsTighter(const Piece& q) {
+  static const char* const kSymbols[] = {"+", "-", "*", "/", "%", "|", "&", "~", "<", ">", "."};
+  return q.kind == Token::Symbol && std::any_of(std::begin(kSymbols), std::end(kSymbols),
+                                                [&](const char* s) { return q.text == s; });
+}
+
+// The length of the comparison operator at at ("=", "==", "<", "<=", "<>", ">", ">=", "!="); 0
+// for anything else, the shifts "<<" and ">>" too.
+size_t ComparisonAt(const std::vector<Piece>& p, size_t at) {
+  if (at >= p.size() || p[at].kind != Token::Symbol)
+    return 0;
+  const std::string& first = p[at].text;
+  bool pair = at + 1 < p.size() && p[at + 1].joined && p[at + 1].kind == Token::Symbol;
+  std::string second = pair ? p[at + 1].text : std::string();
+  if (first == "=")
+    return second == "=" ? 2 : 1;
+  if (first == "!")
+    return second == "=" ? 2 : 0;
+  if (first == "<")
+    return second == "<" ? 0 : (second == "=" || second == ">" ? 2 : 1);
+  if (first == ">")
+    return second == ">" ? 0 : (second == "=" ? 2 : 1);
+  return 0;
+}
+
+// The first piece of the comparison operator that ends right before at; npos without one.
+size_t ComparisonBefore(const std::vector<Piece>& p, size_t at) {
+  if (at >= 2 && ComparisonAt(p, at - 2) == 2)
+    return at - 2;
+  if (at >= 1 && ComparisonAt(p, at - 1) == 1)
+    return at - 1;
+  return std::string::npos;
+}
+
+// The column reference that ends right before at and is a whole operand there; empty when
+// there is none.
+std::pair<size_t, size_t> ChainBefore(const std::vector<Piece>& p, size_t at) {
+  if (at == 0 || at == std::string::npos || !p[at - 1].IsName())
+    return {0, 0};
+  size_t begin = at - 1;
+  while (begin >= 2 && p[begin - 1].IsSymbol(".") && p[begin - 2].IsName())
+    begin -= 2;
+  if (begin > 0 && BindsTighter(p[begin - 1]))
+    return {0, 0};
+  return {begin, at};
+}
+
+// The column reference that starts at at and is a whole operand there; empty when there is none.
+std::pair<size_t, size_t> ChainAt(const std::vector<Piece>& p, size_t at) {
+  if (at >= p.size() || !p[at].IsName())
+    return {0, 0};
+  size_t end = at + 1;
+  while (end + 1 < p.size() && p[end].IsSymbol(".") && p[end + 1].IsName())
+    end += 2;
+  if (end < p.size() && (BindsTighter(p[end]) || p[end].IsSymbol("(")))
+    return {0, 0};
+  return {at, end};
+}
+
+// at, or the NOT before it ("NOT BETWEEN", "NOT IN").
+size_t WithNot(const std::vector<Piece>& p, size_t at) {
+  return at > 0 && p[at - 1].Is("NOT") ? at - 1 : at;
+}
+
+// The BETWEEN whose AND is at andAt; npos when that AND is no BETWEEN's.
+size_t BetweenOf(const std::vector<Piece>& p, size_t andAt) {
+  int depth = 0;
+  for (size_t j = andAt; j-- > 0;) {
+    if (p[j].IsSymbol(")"))
+      ++depth;
+    else if (p[j].IsSymbol("(") && depth-- == 0)
+      return std::string::npos;
+    else if (depth > 0)
+      continue;
+    else if (p[j].Is("BETWEEN"))
+      return j;
+    else if (IsKeyword(p[j]) || p[j].IsSymbol(",") || p[j].IsSymbol(";"))
+      return std::string::npos;
+  }
+  return std::string::npos;
+}
+
+// The parenthesis that opens the group holding at (at itself when it is one); npos at the top.
+size_t OpeningOf(const std::vector<Piece>& p, size_t at) {
+  int depth = 0;
+  for (size_t j = at + 1; j-- > 0;) {
+    if (p[j].IsSymbol(")"))
+      ++depth;
+    else if (p[j].IsSymbol("(") && depth-- == 0)
+      return j;
+  }
+  return std::string::npos;
+}
+
+// Integer literals beyond the signed range compared with an unsigned bigint column ("column =
+// literal", "literal < column", BETWEEN bounds, IN lists, in WHERE, ON and SET alike) take the
+// column's stored form, as a host variable compared with the column does, so that they match
+// and order as its values do. Anywhere else they stay SQLite's floating values.
+void StoreComparedLiterals(std::vector<Piece>& p, const std::vector<TableReference>& tables,
+                           NameResolver& names) {
+  if (std::none_of(p.begin(), p.end(), IsUnsignedBigLiteral))
+    return;
+  UnsignedColumns columns(tables, names);
+  auto unsignedBefore = [&](size_t at) {
+    auto [begin, end] = ChainBefore(p, at);
+    return begin < end && columns.Names(p, begin, end);
+  };
+  size_t n = p.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (!IsUnsignedBigLiteral(p[i]))
+      continue;
+    // The operand [start, after): the literal with its sign and the parentheses around it.
+    auto opensOperand = [&](size_t at) {
+      return at == 0 || (p[at - 1].kind == Token::Symbol && !p[at - 1].IsSymbol(")")) ||
+             IsKeyword(p[at - 1]);
+    };
+    size_t start = i > 0 && p[i - 1].IsSymbol("+") && opensOperand(i - 1) ? i - 1 : i;
+    size_t after = i + 1;
+    while (start > 0 && after < n && p[start - 1].IsSymbol("(") && p[after].IsSymbol(")") &&
+           opensOperand(start - 1)) {
+      --start;
+      ++after;
+    }
+    const Piece* before = start > 0 ? &p[start - 1] : nullptr;
+    bool compared = false;
+    if (before && (after == n || !BindsTighter(p[after]))) {
+      bool listed = after < n && (p[after].IsSymbol(",") || p[after].IsSymbol(")"));
+      if (size_t op = ComparisonBefore(p, start); op != std::string::npos) {
+        compared = unsignedBefore(op);
+      } else if (before->Is("IN")) {
+        compared = unsignedBefore(WithNot(p, start - 1)); // a list of one
+      } else if (before->Is("BETWEEN")) {
+        compared = after < n && p[after].Is("AND") && unsignedBefore(WithNot(p, start - 1));
+      } else if (before->Is("AND")) {
+        size_t between = BetweenOf(p, start - 1);
+        compared = between != std::string::npos && unsignedBefore(WithNot(p, between));
+      } else if (listed && (before->IsSymbol("(") || before->IsSymbol(","))) {
+        size_t open = OpeningOf(p, start - 1);
+        compared = open != std::string::npos && open > 0 && p[open - 1].Is("IN") &&
+                   !p[open + 1].Is("SELECT") && !p[open + 1].Is("WITH") &&
+                   !p[open + 1].Is("VALUES") && unsignedBefore(WithNot(p, open - 1));
+      }
+    }
+    if (!compared && (!before || !BindsTighter(*before)))
+      if (size_t length = ComparisonAt(p, after)) {
+        auto [begin, end] = ChainAt(p, after + length);
+        compared = begin < end && columns.Names(p, begin, end);
+      }
+    if (compared)
+      StoreAsUnsigned(p[i]);
   }
 }
 
@@ -902,12 +1170,24 @@ Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, Name
     RewriteCreateTable(p);
   else if (p.size() > 3 && p[0].Is("ALTER") && p[1].Is("TABLE"))
     RewriteAddColumn(p);
-  ScaleDecimalWrites(p, names);
+  FitWrittenValues(p, names);
+  StoreComparedLiterals(p, out.tables, names);
   if (std::any_of(p.begin(), p.end(), IsDivision)) {
     NameDividingColumns(sql, p);
     GuardDivisors(p);
   }
   return out;
+}
+
+std::string ValueForTarget(const std::string& expression, const SqlType& target) {
+  if (target.code != kTypeUnsignedBigint)
+    return expression;
+  std::vector<Token> tokens = StatementTokens(expression);
+  size_t at = tokens.size() == 2 && tokens[0].kind == Token::Symbol && tokens[0].text == "+";
+  if (tokens.size() != at + 1 || tokens[at].kind != Token::Number ||
+      !IsUnsignedBigNumber(tokens[at].text))
+    return expression;
+  return UnsignedBigLiteral(tokens[at].text);
 }
 
 std::vector<Piece> Unwrapped(const std::vector<Piece>& pieces) {
@@ -934,7 +1214,6 @@ std::vector<Piece> Unwrapped(const std::vector<Piece>& pieces) {
   }
   return out;
 }
-
 
 std::string Join(const std::vector<Piece>& pieces, size_t begin, size_t end) {
   std::string sql;

@@ -4,11 +4,14 @@
 // owner-qualified tables and three-part column names lose their owner, the sys catalogue
 // tables become queries of the engine's own tables, "current timestamp" and its kin read the
 // local clock, every divisor goes through the function that refuses zero, values written into
-// decimal columns through the one that rounds them to the column's scale, and CREATE TABLE
-// gets the constraints that keep each column's type, length, precision and scale.
+// decimal columns through the one that rounds them to the column's scale, integer literals
+// beyond the signed range that are written into or compared with unsigned bigint columns take
+// those columns' stored form, and CREATE TABLE gets the constraints that keep each column's
+// type, length, precision and scale.
 // Also the structure of a SELECT, for describes and cursors.
 #include "dblib/engine/ConnectionString.h"
 #include "dblib/engine/SqlFront.h"
+#include "dblib/engine/Types.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +37,8 @@ struct Piece {
 
 struct ColumnScale {
   std::string name;
-  int scale = -1; // the decimals a decimal column keeps; -1 for every other column
+  int scale = -1;           // the decimals a decimal column keeps; -1 for every other column
+  bool unsignedBig = false; // an unsigned bigint column
 };
 
 // What the rewrite asks of the database: users, the owners of tables, and their columns.
@@ -63,6 +67,11 @@ struct Rewritten {
 // SqlError for names that do not resolve (an owner that is no user, a table of another
 // owner), changes of the catalogue, and column definitions the engine cannot keep.
 Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names);
+
+// An expression for a target of that type: an integer literal from 2^63 to 2^64 - 1 alone
+// (or signed with "+") for an unsigned bigint as the literal of its stored form, as the rewrite
+// writes such literals into unsigned bigint columns; any other expression as it is.
+std::string ValueForTarget(const std::string& expression, const SqlType& target);
 
 std::string Join(const std::vector<Piece>& pieces, size_t begin, size_t end);
 // The pieces without the engine's function calls that the rewrite put around values.

@@ -200,7 +200,8 @@ void Statement::PrepareSetVariable(Connection& connection, const std::vector<Tok
   if (!connection.GetWorkspace().FindVariable(FTarget))
     throw SqlError(kVariableNotFound, FTarget);
   // The operands of "||" become the columns of one query and are joined byte for byte.
-  std::string select = "SELECT " + FText.substr(tokens[3].begin);
+  std::string select = "SELECT " + ValueForTarget(FText.substr(tokens[3].begin),
+                                                  connection.GetWorkspace().VariableType(FTarget));
   CatalogueNames names(connection.Handle(), connection.Guard());
   FRewritten = Rewrite(select, StatementTokens(select), names);
   auto& p = FRewritten.pieces;

@@ -77,6 +77,7 @@ constexpr StatusEntry kStatusTable[] = {
     {kNotUpdatable, "42X10", "This cannot be changed through the cursor: %1"},
     {kRowChanged, "40X01", "Another connection changed the row since it was fetched: %1"},
     {kRowDeleted, "24X03", "The row the cursor stands on was deleted: %1"},
+    {kTransactionOpen, "25000", "This cannot run inside the connection's transaction: %1"},
 };
 
 } // namespace

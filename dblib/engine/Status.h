@@ -81,6 +81,7 @@ enum StatusCode : int32_t {
   kNotUpdatable = -1091,
   kRowChanged = -1092,
   kRowDeleted = -1093,
+  kTransactionOpen = -1120,
 };
 
 struct StatusEntry {

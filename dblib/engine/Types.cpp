@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -167,6 +168,18 @@ std::string Range(const std::string& column, const char* low, const char* high) 
 }
 
 } // namespace
+
+bool IsUnsignedBigNumber(const std::string& digits) {
+  uint64_t n = 0;
+  const char* end = digits.data() + digits.size();
+  auto [stop, error] = std::from_chars(digits.data(), end, n);
+  return !digits.empty() && error == std::errc() && stop == end && n > INT64_MAX;
+}
+
+std::string UnsignedBigLiteral(const std::string& digits) {
+  std::string significant = digits.substr(digits.find_first_not_of('0'));
+  return BlobLiteral(std::string(kUnsignedBigDigits - significant.size(), '0') + significant);
+}
 
 SqlType MakeType(int16_t code, int32_t length) {
   SqlType type;

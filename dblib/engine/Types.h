@@ -44,6 +44,10 @@ constexpr int32_t kLongLength = 32767;
 // its decimal digits, this many with leading zeros: such values then sort after every integer
 // and among themselves by value, and read as their number where SQLite converts them.
 constexpr size_t kUnsignedBigDigits = 20;
+// Whether a text is the digits of an integer from 2^63 to 2^64 - 1 (leading zeros allowed).
+bool IsUnsignedBigNumber(const std::string& digits);
+// The byte-string literal of the stored form of such an integer, from its digits.
+std::string UnsignedBigLiteral(const std::string& digits);
 // The length of a character value whose length nothing tells.
 constexpr int32_t kUnknownTextLength = 8192;
 

@@ -1,11 +1,27 @@
 #include "platform/forms/Controls.h"
 
 #include "platform/classes/Lists.h"
+#include "platform/forms/Forms.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace vcl {
+
+const TEnumInfo& AlignInfo() {
+  static const TEnumInfo info{
+      u"TAlign", {u"alNone", u"alTop", u"alBottom", u"alLeft", u"alRight", u"alClient"}};
+  return info;
+}
+
+const TIntIdents& CursorIdents() {
+  static const TIntIdents idents{{crDefault, u"crDefault"},
+                                 {crArrow, u"crArrow"},
+                                 {crIBeam, u"crIBeam"},
+                                 {crHourGlass, u"crHourGlass"},
+                                 {crHandPoint, u"crHandPoint"}};
+  return idents;
+}
 
 VCL_IMPLEMENT_CLASS(
     TControl, {
@@ -24,7 +40,9 @@ VCL_IMPLEMENT_CLASS(
         Property(u"TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).WithDefault(false),
     })
 
-TControl::TControl(TComponent* owner) : TComponent(owner), FFont(TFont::Create()) {}
+TControl::TControl(TComponent* owner) : TComponent(owner), FFont(TFont::Create()) {
+  FFont->SetOnChange([this](TObject*) { OwnFontChanged(); });
+}
 
 TControl::~TControl() {
   if (FParent)
@@ -46,8 +64,13 @@ void TControl::SetParent(TWinControl* parent) {
       throw EInvalidOperation(u"A control cannot have itself or one it holds as its parent");
   if (FParent)
     FParent->RemoveControl(this);
-  if (parent)
+  if (parent) {
     parent->InsertControl(this);
+    if (FParentFont)
+      TakeParentFont();
+    if (FAlign != alNone)
+      parent->Realign();
+  }
 }
 
 TComponent* TControl::GetParentComponent() const {
@@ -60,10 +83,72 @@ void TControl::SetParentComponent(TComponent* parent) {
 }
 
 void TControl::SetBounds(Integer left, Integer top, Integer width, Integer height) {
+  bool resized = width != FWidth || height != FHeight;
   FLeft = left;
   FTop = top;
   FWidth = width;
   FHeight = height;
+  if (resized && FAlign != alNone && FParent && !FParent->FAligning)
+    FParent->Realign();
+}
+
+void TControl::SetVisible(bool value) {
+  if (value == FVisible)
+    return;
+  FVisible = value;
+  if (FAlign != alNone && FParent)
+    FParent->Realign();
+}
+
+void TControl::SetAlign(TAlign value) {
+  if (value == FAlign)
+    return;
+  FAlign = value;
+  if (FParent)
+    FParent->Realign();
+}
+
+void TControl::SetParentFont(bool value) {
+  FParentFont = value;
+  if (value)
+    TakeParentFont();
+}
+
+void TControl::TakeParentFont() {
+  if (!FParent || !FFont)
+    return;
+  FTakingParentFont = true;
+  try {
+    FFont->Assign(FParent->Font());
+  } catch (...) {
+    FTakingParentFont = false;
+    throw;
+  }
+  FTakingParentFont = false;
+  FontChanged();
+}
+
+void TControl::OwnFontChanged() {
+  if (FTakingParentFont)
+    return;
+  FParentFont = false;
+  FontChanged();
+}
+
+void TControl::Click() {
+  if (TNotifyEvent handler = FOnClick)
+    handler(this);
+}
+
+bool TControl::DialogKey(Word) {
+  return false;
+}
+
+TCustomForm* GetParentForm(TControl* control) {
+  for (; control; control = control->Parent())
+    if (auto form = dynamic_cast<TCustomForm*>(control))
+      return form;
+  return nullptr;
 }
 
 TWinControl::~TWinControl() {
@@ -93,6 +178,8 @@ void TWinControl::InsertControl(TControl* control) {
 }
 
 void TWinControl::RemoveControl(TControl* control) {
+  if (TCustomForm* form = GetParentForm(this))
+    form->ControlRemoved(control);
   std::erase(FControls, control);
   std::erase(FTabList, control);
   control->FParent = nullptr;
@@ -120,6 +207,113 @@ void TWinControl::SetTabOrder(Integer value) {
   list.insert(list.begin() + value, this);
 }
 
+std::vector<TWinControl*> TWinControl::TabOrderList() const {
+  std::vector<TWinControl*> list;
+  for (TWinControl* control : FTabList) {
+    list.push_back(control);
+    std::vector<TWinControl*> inner = control->TabOrderList();
+    list.insert(list.end(), inner.begin(), inner.end());
+  }
+  return list;
+}
+
+bool TWinControl::CanFocus() const {
+  const TWinControl* control = this;
+  for (; control; control = control->Parent()) {
+    if (!control->Visible() || !control->Enabled())
+      return false;
+    if (dynamic_cast<const TCustomForm*>(control))
+      return true;
+  }
+  return false;
+}
+
+void TWinControl::SetFocus() {
+  TCustomForm* form = GetParentForm(this);
+  if (!CanFocus() || !form)
+    throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  form->SetActiveControl(this);
+}
+
+bool TWinControl::Focused() const {
+  TCustomForm* form = GetParentForm(const_cast<TWinControl*>(this));
+  return form && form->ActiveControl() == this;
+}
+
+void TWinControl::DoEnter() {
+  if (TNotifyEvent handler = FOnEnter)
+    handler(this);
+}
+
+void TWinControl::DoExit() {
+  if (TNotifyEvent handler = FOnExit)
+    handler(this);
+}
+
+void TWinControl::SetBounds(Integer left, Integer top, Integer width, Integer height) {
+  bool resized = width != FWidth || height != FHeight;
+  inherited::SetBounds(left, top, width, height);
+  if (resized)
+    Realign();
+}
+
+void TWinControl::Realign() {
+  if (FAligning || ComponentState().Contains(csLoading))
+    return;
+  FAligning = true;
+  Integer left = 0;
+  Integer top = 0;
+  Integer right = ClientWidth();
+  Integer bottom = ClientHeight();
+  try {
+    for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient})
+      for (TControl* c : std::vector<TControl*>(FControls)) {
+        if (c->Align() != align || !c->Visible())
+          continue;
+        Integer width = std::max(right - left, 0);
+        Integer height = std::max(bottom - top, 0);
+        switch (align) {
+        case alTop:
+          c->SetBounds(left, top, width, c->Height());
+          top += c->Height();
+          break;
+        case alBottom:
+          bottom -= c->Height();
+          c->SetBounds(left, bottom, width, c->Height());
+          break;
+        case alLeft:
+          c->SetBounds(left, top, c->Width(), height);
+          left += c->Width();
+          break;
+        case alRight:
+          right -= c->Width();
+          c->SetBounds(right, top, c->Width(), height);
+          break;
+        default:
+          c->SetBounds(left, top, width, height);
+          break;
+        }
+      }
+  } catch (...) {
+    FAligning = false;
+    throw;
+  }
+  FAligning = false;
+}
+
+bool TWinControl::DialogKey(Word key) {
+  for (TControl* control : std::vector<TControl*>(FControls))
+    if (control->Visible() && control->DialogKey(key))
+      return true;
+  return false;
+}
+
+void TWinControl::FontChanged() {
+  for (TControl* control : std::vector<TControl*>(FControls))
+    if (control->ParentFont())
+      control->TakeParentFont();
+}
+
 void TWinControl::GetChildren(const TGetChildProc& proc, TComponent* root) {
   for (TControl* control : std::vector<TControl*>(FControls))
     if (control->Owner() == root)
@@ -144,6 +338,7 @@ void TWinControl::Loaded() {
     FTabList[i] = keyed[i].second;
   if (FTabOrderRead >= 0)
     SetTabOrder(std::exchange(FTabOrderRead, -1));
+  Realign();
 }
 
 } // namespace vcl

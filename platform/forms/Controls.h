@@ -1,6 +1,7 @@
 #pragma once
-// Controls without windows: geometry, visibility, a parent that holds them, the tab order of
-// windowed controls, the modal results.
+// Controls without windows: geometry, alignment in the parent, visibility, a parent that holds
+// them, the font they take from it, clicks, the tab order and focus of windowed controls, the
+// modal results.
 #include "platform/classes/Component.h"
 #include "platform/graphics/Font.h"
 
@@ -9,6 +10,7 @@
 namespace vcl {
 
 class TWinControl;
+class TCustomForm;
 
 // What a modal form ends with.
 using TModalResult = Integer;
@@ -23,6 +25,24 @@ constexpr TModalResult mrNo = 7;
 constexpr TModalResult mrAll = 8;
 constexpr TModalResult mrNoToAll = 9;
 constexpr TModalResult mrYesToAll = 10;
+
+// Where a control lies in its parent: anywhere (alNone), or along one edge of the client area
+// left over by the controls aligned before it, or over the rest of it (alClient).
+enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+const TEnumInfo& AlignInfo();
+
+// The mouse pointer over a control; form files write the names of the standard ones.
+using TCursor = SmallInt;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crHourGlass = -11;
+constexpr TCursor crHandPoint = -21;
+const TIntIdents& CursorIdents();
+
+// The keys a dialog answers: Enter clicks the default button, Escape the cancel button.
+constexpr Word VK_RETURN = 13;
+constexpr Word VK_ESCAPE = 27;
 
 // A control: owned like any component, held by a parent (the form files store it inside its
 // parent), placed at Left, Top with Width and Height in its parent's client area. It publishes
@@ -59,7 +79,8 @@ class TControl : public TComponent {
   void SetClientHeight(Integer value) { SetHeight(FHeight + value - ClientHeight()); }
 
   bool Visible() const { return FVisible; }
-  virtual void SetVisible(bool value) { FVisible = value; }
+  // An aligned control that shows or hides realigns its parent.
+  virtual void SetVisible(bool value);
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
   bool Enabled() const { return FEnabled; }
@@ -74,10 +95,31 @@ class TControl : public TComponent {
   virtual void SetColor(TColor value) { FColor = value; }
   TFont* Font() const { return FFont; }
   void SetFont(TFont* value) { FFont->Assign(value); }
+  // Whether the control shows its parent's font: true until its own font is changed; setting it
+  // takes the parent's font again. The form files store Font only when it is false.
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool value);
+  bool IsFontStored() const { return !FParentFont; }
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign value);
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor value) { FCursor = value; }
+
+  // What a click of the user does; the base fires OnClick.
+  virtual void Click();
+  const TNotifyEvent& OnClick() const { return FOnClick; }
+  void SetOnClick(TNotifyEvent value) { FOnClick = std::move(value); }
+  // Answers a dialog key (VK_RETURN, VK_ESCAPE) for its form; true when it took the key. The
+  // base takes none; a windowed control asks the controls it holds.
+  virtual bool DialogKey(Word key);
 
 protected:
   explicit TControl(TComponent* owner);
   ~TControl() override;
+  // Its own font or its parent's changed.
+  virtual void FontChanged() {}
+  // The parent's font became this one's.
+  void TakeParentFont();
 
   Integer FLeft = 0;
   Integer FTop = 0;
@@ -89,11 +131,21 @@ protected:
   TColor FColor = clWindow;
 
 private:
+  void OwnFontChanged();
+
   TWinControl* FParent = nullptr;
   TFont* FFont;
+  bool FParentFont = true;
+  bool FTakingParentFont = false;
+  TAlign FAlign = alNone;
+  TCursor FCursor = crDefault;
+  TNotifyEvent FOnClick;
 
   friend class TWinControl;
 };
+
+// The form that holds the control (through its parents), or nil; a form is its own.
+TCustomForm* GetParentForm(TControl* control);
 
 // A control that holds other controls, in the order they joined it, and has a place in its
 // parent's tab order. It publishes TabOrder and TabStop.
@@ -119,14 +171,39 @@ class TWinControl : public TControl {
   bool TabStop() const { return FTabStop; }
   void SetTabStop(bool value) { FTabStop = value; }
 
+  // Whether the focus can move here: the control and its parents are visible and enabled, and
+  // a form holds it.
+  bool CanFocus() const;
+  // Gives the control the focus of its form (the form's ActiveControl); EInvalidOperation
+  // "Cannot focus a disabled or invisible window" when it cannot take it.
+  void SetFocus();
+  bool Focused() const;
+  const TNotifyEvent& OnEnter() const { return FOnEnter; }
+  void SetOnEnter(TNotifyEvent value) { FOnEnter = std::move(value); }
+  const TNotifyEvent& OnExit() const { return FOnExit; }
+  void SetOnExit(TNotifyEvent value) { FOnExit = std::move(value); }
+
+  void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
+  // Places the aligned controls it holds: top, bottom, left and right edges in that order, each
+  // in the order the controls joined, then alClient over what is left.
+  void Realign();
+  // On a form, a key the user presses: VK_RETURN clicks the default button, VK_ESCAPE the
+  // cancel button (enabled and visible ones) while the focus stays where it is.
+  bool DialogKey(Word key) override;
+  // The windowed controls it holds, and theirs, in tab order.
+  std::vector<TWinControl*> TabOrderList() const;
+
   // The controls it holds that root owns.
   void GetChildren(const TGetChildProc& proc, TComponent* root) override;
 
 protected:
   explicit TWinControl(TComponent* owner) : TControl(owner) {}
   ~TWinControl() override;
-  // Puts the controls read in the tab order that the form file gave them.
+  // Puts the controls read in the tab order that the form file gave them, and aligns them.
   void Loaded() override;
+  void FontChanged() override;
+  virtual void DoEnter();
+  virtual void DoExit();
 
 private:
   void InsertControl(TControl* control);
@@ -136,8 +213,12 @@ private:
   std::vector<TWinControl*> FTabList;
   Integer FTabOrderRead = -1;
   bool FTabStop = false;
+  bool FAligning = false;
+  TNotifyEvent FOnEnter;
+  TNotifyEvent FOnExit;
 
   friend class TControl;
+  friend class TCustomForm;
 };
 
 } // namespace vcl

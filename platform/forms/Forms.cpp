@@ -85,6 +85,12 @@ const TEnumInfo& PositionInfo() {
   return info;
 }
 
+const TEnumInfo& FormStyleInfo() {
+  static const TEnumInfo info{u"TFormStyle",
+                              {u"fsNormal", u"fsMDIChild", u"fsMDIForm", u"fsStayOnTop"}};
+  return info;
+}
+
 VCL_IMPLEMENT_CLASS(TCustomForm)
 
 VCL_IMPLEMENT_CLASS(
@@ -103,6 +109,8 @@ VCL_IMPLEMENT_CLASS(
             .WithIdents(ColorIdents())
             .WithDefault(clBtnFace),
         Property(u"Font", &TControl::Font, &TControl::SetFont),
+        Property(u"FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle, FormStyleInfo())
+            .WithDefault(fsNormal),
         Property(u"PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch),
         Property(u"Position", &TCustomForm::Position, &TCustomForm::SetPosition, PositionInfo())
             .WithDefault(poDesigned),
@@ -205,6 +213,8 @@ void TCustomForm::SetVisible(bool value) {
     ApplyPosition();
     FVisible = true;
     DoShow();
+    if (!FActiveControl && FVisible)
+      SelectNext(nullptr, true, true);
   } else {
     FVisible = false;
     DoHide();
@@ -275,6 +285,48 @@ void TCustomForm::Close() {
     Hide();
   else if (action == caFree)
     Release();
+}
+
+void TCustomForm::SetActiveControl(TWinControl* control) {
+  if (control == FActiveControl)
+    return;
+  if (control && (!control->CanFocus() || GetParentForm(control) != this))
+    throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  TWinControl* previous = FActiveControl;
+  FActiveControl = control;
+  if (previous)
+    previous->DoExit();
+  if (control && FActiveControl == control)
+    control->DoEnter();
+}
+
+void TCustomForm::SelectNext(TWinControl* current, bool goForward, bool checkTabStop) {
+  std::vector<TWinControl*> list = TabOrderList();
+  if (list.empty())
+    return;
+  if (!goForward)
+    std::reverse(list.begin(), list.end());
+  auto at = std::find(list.begin(), list.end(), current);
+  size_t start = at == list.end() ? list.size() - 1 : static_cast<size_t>(at - list.begin());
+  for (size_t step = 1; step <= list.size(); ++step) {
+    TWinControl* candidate = list[(start + step) % list.size()];
+    if (candidate != current && candidate->CanFocus() && (!checkTabStop || candidate->TabStop())) {
+      SetActiveControl(candidate);
+      return;
+    }
+  }
+}
+
+void TCustomForm::ControlRemoved(TControl* control) {
+  for (TControl* c = FActiveControl; c; c = c->Parent())
+    if (c == control) {
+      FActiveControl = nullptr;
+      return;
+    }
+}
+
+void TCustomForm::MissingField(const String& name) const {
+  throw EResNotFound(Format(u"Component %s not found in %s", {name, ClassName()}));
 }
 
 void TCustomForm::Release() {

@@ -36,6 +36,10 @@ enum TPosition : uint8_t {
 };
 const TEnumInfo& PositionInfo();
 
+// fsStayOnTop keeps the form above the others; nothing here draws, so it is only recorded.
+enum TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+const TEnumInfo& FormStyleInfo();
+
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
@@ -83,12 +87,23 @@ class TCustomForm : public TWinControl {
 
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult value) { FModalResult = value; }
+
+  // The control that has the focus, or nil. Setting it fires OnExit of the one that had it,
+  // then OnEnter of the new one; EInvalidOperation "Cannot focus a disabled or invisible
+  // window" for a control that cannot take it.
+  TWinControl* ActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TWinControl* control);
+  // Moves the focus to the next (or previous) control after current in the form's tab order
+  // that can take it (with checkTabStop: whose TabStop is set), wrapping round.
+  void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
   TFormState FormState() const { return FFormState; }
   TFormBorderStyle BorderStyle() const { return FBorderStyle; }
   // Keeps the client size.
   void SetBorderStyle(TFormBorderStyle value);
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition value) { FPosition = value; }
+  TFormStyle FormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle value) { FFormStyle = value; }
   Integer PixelsPerInch() const { return FPixelsPerInch; }
   void SetPixelsPerInch(Integer value);
   Integer ClientWidth() const override { return FWidth - FrameWidth(); }
@@ -119,6 +134,16 @@ protected:
 
   // A form read after it was made shows when Visible was read true.
   void Loaded() override;
+  // Binds a field of the form's class to the component of that name that the form owns, as
+  // the form's resource made it (a descendant does so in Loaded). EResNotFound "Component %s
+  // not found in %s" when there is none, EInvalidCast when it is of another class.
+  template <class T>
+  void BindField(T*& field, const String& name) {
+    TComponent* component = FindComponent(name);
+    if (!component)
+      MissingField(name);
+    field = As<T>(component);
+  }
   virtual void DoCreate();
   virtual void DoDestroy();
   virtual void DoShow();
@@ -132,12 +157,17 @@ private:
   }
   void ApplyPosition();
   void CloseModal();
+  [[noreturn]] void MissingField(const String& name) const;
+  // A control leaves the form: the focus leaves it too, without events.
+  void ControlRemoved(TControl* control);
 
   bool FCreateNew;
   TFormState FFormState;
   TModalResult FModalResult = mrNone;
+  TWinControl* FActiveControl = nullptr;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TPosition FPosition = poDesigned;
+  TFormStyle FFormStyle = fsNormal;
   Integer FPixelsPerInch = 96;
   TNotifyEvent FOnCreate;
   TNotifyEvent FOnDestroy;
@@ -145,11 +175,13 @@ private:
   TNotifyEvent FOnHide;
   TCloseEvent FOnClose;
   TCloseQueryEvent FOnCloseQuery;
+
+  friend class TWinControl;
 };
 
 // The form that publishes what the form files store: BorderStyle, Caption, ClientHeight,
-// ClientWidth, Color (default clBtnFace), Font, Left, PixelsPerInch, Position, Top, Visible
-// (default false) and the events; Width and Height follow from the client size.
+// ClientWidth, Color (default clBtnFace), Font, FormStyle, Left, PixelsPerInch, Position, Top,
+// Visible (default false) and the events; Width and Height follow from the client size.
 class TForm : public TCustomForm {
   VCL_CLASS(TForm, TCustomForm)
 

@@ -130,6 +130,32 @@ void TPicture::SaveToFile(const String& fileName) {
   copy->SaveToFile(fileName);
 }
 
+void TPicture::DefineProperties(TFiler* filer) {
+  auto read = [this](TStream* stream) {
+    Byte length = 0;
+    stream->ReadBuffer(&length, 1);
+    std::string name(length, '\0');
+    stream->ReadBuffer(name.data(), length);
+    TClass graphicClass = nullptr;
+    for (TClass known : {TBitmap::StaticClass(), TIcon::StaticClass(), TMetafile::StaticClass()})
+      if (SameText(known->ClassName(), Utf8ToString(name)))
+        graphicClass = known;
+    if (!graphicClass)
+      throw EInvalidGraphic(Format(u"Unknown picture class %s", {Utf8ToString(name)}));
+    Owned<TGraphic> graphic = NewGraphic(graphicClass);
+    graphic->LoadFromStream(stream);
+    Hold(std::move(graphic));
+  };
+  auto write = [this](TStream* stream) {
+    const std::string name = StringToUtf8(FGraphic->ClassName());
+    const Byte length = static_cast<Byte>(name.size());
+    stream->WriteBuffer(&length, 1);
+    stream->WriteBuffer(name.data(), length);
+    FGraphic->SaveToStream(stream);
+  };
+  filer->DefineBinaryProperty(u"Data", read, write, FGraphic && !FGraphic->Empty());
+}
+
 void TPicture::Changed(TObject*) {
   if (FOnChange)
     FOnChange(this);

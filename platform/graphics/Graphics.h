@@ -220,6 +220,10 @@ protected:
   TPicture() = default;
   // A graphic of the held graphic's class takes it.
   void AssignTo(TPersistent* dest) override;
+  // The form files store a picture that is not empty as the binary property "Data": the
+  // graphic's class name as a short string (a length byte and the name), then the graphic in
+  // its file format.
+  void DefineProperties(TFiler* filer) override;
   virtual void Changed(TObject* Sender);
 
 private:

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,13 @@ String IncludeTrailingPathDelimiter(const String& path) {
   if (!path.empty() && path.back() == PathDelim)
     return path;
   return path + PathDelim;
+}
+
+String ExpandFileName(const String& fileName) {
+  std::filesystem::path path(StringToUtf8(fileName));
+  if (path.is_relative())
+    path = std::filesystem::path(StringToUtf8(GetCurrentDir())) / path;
+  return Utf8ToString(path.lexically_normal().string());
 }
 
 bool FileExists(const String& fileName) {

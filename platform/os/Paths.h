@@ -15,6 +15,9 @@ String ExtractFileName(const String& fileName);
 String ExtractFileExt(const String& fileName);
 // The text with "/" appended unless it already ends in one (an empty text becomes "/").
 String IncludeTrailingPathDelimiter(const String& path);
+// The name as an absolute path: a relative one is taken from the current folder; "." and ".."
+// steps and repeated "/" are resolved in the text, without following links. A final "/" stays.
+String ExpandFileName(const String& fileName);
 
 // True for an existing file that is not a folder.
 bool FileExists(const String& fileName);

@@ -1,5 +1,8 @@
 #include "OrvBaseFakeCursor.h"
+#include "OrvBasDSTestTools.h"
 
+#include "platform/rtl/Convert.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Memory.h"
 
 #include <algorithm>
@@ -12,6 +15,7 @@ namespace basetest {
 
 VCL_IMPLEMENT_CLASS(TFakeSQL)
 VCL_IMPLEMENT_CLASS(TFakeBlobStream)
+VCL_IMPLEMENT_CLASS(TFakeDataset)
 
 namespace {
 
@@ -55,7 +59,7 @@ bool TFakeSQL::InternalPrepareOpen(const String& sql) {
   InternalNeedLibrary();
   Calls.push_back("PrepareOpen");
   if (sql.find(u"fail") != String::npos)
-    return false;
+    return Fail(-1);
   if (sql.starts_with(u"select"))
     DescribeColumns();
   inherited::InternalPrepareOpen(sql);
@@ -65,6 +69,7 @@ bool TFakeSQL::InternalPrepareOpen(const String& sql) {
 }
 
 void TFakeSQL::DescribeColumns() {
+  FBlobManager->Clear();
   FFieldDefs->Clear();
   for (const TFakeColumn& c : Columns)
     InternalAddFieldDef(FFieldDefs, true, c.Name, c.Kind, ExtTypeOf(c.Kind), c.Size, c.Size, 0, 0,
@@ -86,11 +91,16 @@ bool TFakeSQL::InternalBindOpenVariables(TStrings*) {
 
 bool TFakeSQL::InternalOpen(bool readOnly, TStrings* blobVariables) {
   Calls.push_back(readOnly ? "Open(read)" : "Open(write)");
+  if (OpenError)
+    return Fail(OpenError);
   if (FBeforeOpen)
     FBeforeOpen(this);
+  if (IsProcedure())
+    DescribeColumns();
   inherited::InternalOpen(readOnly, blobVariables);
   FRowCount = static_cast<Integer>(Rows.size());
   FFetchCount = FPreparedFetchCount;
+  FStillInProc = IsProcedure();
   return true;
 }
 
@@ -100,6 +110,7 @@ void TFakeSQL::InternalClose() {
   Calls.push_back("Close");
   if (FBeforeClose && !IsDestroying())
     FBeforeClose(this);
+  FStillInProc = false;
   inherited::InternalClose();
   if (FAfterClose && !IsDestroying())
     FAfterClose(this);
@@ -116,7 +127,7 @@ bool TFakeSQL::InternalPrepareExecute(const String& sql) {
   InternalNeedLibrary();
   Calls.push_back("PrepareExecute");
   if (sql.find(u"fail") != String::npos)
-    return false;
+    return Fail(-1);
   return inherited::InternalPrepareExecute(sql);
 }
 
@@ -178,7 +189,12 @@ Integer TFakeSQL::InternalGetVariableLength(TOrvaneFieldTypes kind) {
 
 bool TFakeSQL::InternalFetchFirst() {
   Calls.push_back("FetchFirst");
-  return FillWindow(0);
+  if (FillWindow(0))
+    return true;
+  EmptyWindow(-1);
+  FBOF = true;
+  FEOF = true;
+  return false;
 }
 
 bool TFakeSQL::InternalFetchNext() {
@@ -188,7 +204,7 @@ bool TFakeSQL::InternalFetchNext() {
 
 bool TFakeSQL::FillWindow(Integer first) {
   const Integer available = static_cast<Integer>(Rows.size()) - first;
-  if (available <= 0) {
+  if (available <= 0 || first < 0) {
     FFetchedRows = 0;
     FEOF = true;
     return false;
@@ -211,8 +227,31 @@ bool TFakeSQL::FillWindow(Integer first) {
   FFetchCount = std::min(FFetchCount, n);
   FWindowStart = first;
   MakeCurrent(0);
-  FBOF = first == 0;
+  FBOF = false;
+  FEOF = false;
   return true;
+}
+
+void TFakeSQL::EmptyWindow(Integer rowPos) {
+  FFetchedRows = 0;
+  FFetchPos = 0;
+  FWindowStart = rowPos;
+  FRowPos = rowPos;
+  if (FRecordSize > 0) {
+    std::memset(FCurrBuffer, 0, FRecordSize);
+    std::memset(FOldBuffer, 0, FRecordSize);
+  }
+  if (FNullsBufSize > 0) {
+    std::memset(FCurrNullsBuffer, 0xFF, FNullsBufSize);
+    std::memset(FOldNullsBuffer, 0xFF, FNullsBufSize);
+  }
+  FBlobManager->ClearBlobs();
+}
+
+bool TFakeSQL::Fail(Integer code) {
+  FSession->SetLastError(u"fake failure " + IntToStr(code));
+  FSession->SetLastErrorCode(code);
+  return false;
 }
 
 void TFakeSQL::MakeCurrent(Integer fetchPos) {
@@ -226,28 +265,96 @@ void TFakeSQL::MakeCurrent(Integer fetchPos) {
 }
 
 bool TFakeSQL::Next() {
+  if (FetchError)
+    return Fail(FetchError);
   if (FFetchPos + 1 < FFetchedRows) {
     MakeCurrent(FFetchPos + 1);
     return true;
   }
-  return FillWindow(FRowPos + 1);
+  const bool wasEof = FEOF;
+  if (FillWindow(FRowPos + 1))
+    return true;
+  EmptyWindow(wasEof ? FRowPos : FRowPos + 1);
+  FEOF = true;
+  return false;
+}
+
+// Backwards, the window ends at the row before the current one.
+bool TFakeSQL::Prev() {
+  if (FFetchPos > 0) {
+    MakeCurrent(FFetchPos - 1);
+    return true;
+  }
+  const Integer target = std::min<Integer>(FRowPos, static_cast<Integer>(Rows.size())) - 1;
+  if (target < 0) {
+    EmptyWindow(-1);
+    FBOF = true;
+    return false;
+  }
+  const Integer first = std::max<Integer>(0, target - FPreparedFetchCount + 1);
+  FillWindow(first);
+  MakeCurrent(target - first);
+  return true;
+}
+
+bool TFakeSQL::Curr() {
+  if (FRowPos < 0 || FRowPos >= static_cast<Integer>(Rows.size())) {
+    EmptyWindow(FRowPos);
+    return false;
+  }
+  const bool bof = FBOF;
+  const bool eof = FEOF;
+  FillWindow(FRowPos);
+  FBOF = bof;
+  FEOF = eof;
+  return true;
+}
+
+bool TFakeSQL::Resume() {
+  if (!FOpened || !IsProcedure())
+    return inherited::Resume();
+  Calls.push_back("Resume");
+  if (ResumeError || MoreResults.empty()) {
+    FStillInProc = false;
+    return Fail(ResumeError ? ResumeError : 105);
+  }
+  Columns = MoreResults.front().Columns;
+  Rows = MoreResults.front().Rows;
+  MoreResults.erase(MoreResults.begin());
+  DescribeColumns();
+  FRowCount = static_cast<Integer>(Rows.size());
+  EmptyWindow(-1);
+  FBOF = false;
+  FEOF = false;
+  return Next();
 }
 
 bool TFakeSQL::InternalMoveToFirst() {
   Calls.push_back("MoveToFirst");
-  FRowPos = -1;
+  EmptyWindow(-1);
+  FBOF = true;
+  FEOF = Rows.empty();
   return true;
 }
 
 bool TFakeSQL::InternalMoveToLast() {
   Calls.push_back("MoveToLast");
-  FRowPos = static_cast<Integer>(Rows.size());
+  EmptyWindow(static_cast<Integer>(Rows.size()));
+  FBOF = Rows.empty();
+  FEOF = true;
   return true;
 }
 
 bool TFakeSQL::InternalMoveTo(Integer rowPos) {
   Calls.push_back("MoveTo");
-  FRowPos = rowPos;
+  const auto count = static_cast<Integer>(Rows.size());
+  if (rowPos < 0)
+    return InternalMoveToFirst();
+  if (rowPos >= count)
+    return InternalMoveToLast();
+  EmptyWindow(rowPos);
+  FBOF = false;
+  FEOF = false;
   return true;
 }
 
@@ -408,6 +515,22 @@ Integer TFakeBlobStream::Read(void* buffer, Integer count) {
     std::memcpy(buffer, content.data() + FBlobPos, n);
   FBlobPos += n;
   return n;
+}
+
+namespace {
+
+// The fake keeps a date-time value as a TDateTime.
+const TStampFormat FakeStamps{[](const Byte* place) { return ReadValue<double>(place); },
+                              [](Byte* place, TDateTime value, bool) { WriteValue(place, value); }};
+
+} // namespace
+
+void TFakeDataset::RecBufToField(TOrvaneFieldDef* def, Byte* recBuf, void* fieldBuf) {
+  ColumnToField(def, recBuf, fieldBuf, FakeStamps);
+}
+
+void TFakeDataset::FieldToRecBuf(TOrvaneFieldDef* def, Byte* recBuf, const void* fieldBuf) {
+  FieldToColumn(def, recBuf, fieldBuf, FakeStamps);
 }
 
 } // namespace basetest

@@ -1,6 +1,8 @@
 #pragma once
-// A fake cursor that serves rows from memory, so that the cursor base runs without a database.
+// A fake cursor that serves rows from memory, so that the cursor base runs without a database,
+// and a fake dataset over it.
 #include "OrvBaseFakes.h"
+#include "base/OrvBasDS.h"
 
 #include <vector>
 
@@ -19,8 +21,17 @@ struct TFakeColumn {
   orv::TOrvaneKeyIndicator Key = orv::kiRegularField;
 };
 
-// Every statement whose text begins "select" has the columns and rows given; any other text
-// has no result set. A text containing "fail" fails to prepare.
+// A result set of a procedure after its first one.
+struct TFakeResultSet {
+  std::vector<TFakeColumn> Columns;
+  std::vector<std::vector<vcl::Variant>> Rows;
+};
+
+// Every statement whose text begins "select" has the columns and rows given, described when
+// it is prepared; one that begins "call" is a procedure whose columns are described when it
+// opens and which moves on to MoreResults by Resume; any other text has no result set. A text
+// containing "fail" fails to prepare. Failures set the session's last error (code -1 unless a
+// code is given).
 class TFakeSQL : public orv::TOrvaneSQL {
   VCL_CLASS(TFakeSQL, orv::TOrvaneSQL)
 
@@ -36,6 +47,12 @@ class TFakeSQL : public orv::TOrvaneSQL {
   std::vector<std::pair<vcl::String, vcl::Variant>> Outputs;
   // Buffer bytes of the output list as the execution found them.
   vcl::TBytes OutputBufferAtExecute;
+  std::vector<TFakeResultSet> MoreResults;
+  // A failing Resume, Next or open reports this code (0: they do not fail); a failing open
+  // leaves the cursor closed.
+  vcl::Integer ResumeError = 0;
+  vcl::Integer FetchError = 0;
+  vcl::Integer OpenError = 0;
 
   // Logs the six events.
   void LogEvents();
@@ -57,6 +74,10 @@ class TFakeSQL : public orv::TOrvaneSQL {
   bool ReadOnly() const { return FReadOnly; }
 
   bool Next() override;
+  bool Prev() override;
+  bool Curr() override;
+  bool Resume() override;
+  bool GetStillInProc() override { return FStillInProc; }
   vcl::Variant GetFieldData(vcl::Byte* buffer, vcl::Integer offset, vcl::Integer size,
                             orv::TOrvaneFieldTypes kind, orv::TOrvaneBlobStream* blob) override;
   void PutFieldData(vcl::Byte* buffer, vcl::Integer offset, vcl::Integer size,
@@ -96,8 +117,13 @@ private:
   // Fills the window with the rows from first on and makes row first current.
   bool FillWindow(vcl::Integer first);
   void MakeCurrent(vcl::Integer fetchPos);
+  // No row in the window; the current row reads as all NULL and the position is rowPos.
+  void EmptyWindow(vcl::Integer rowPos);
+  bool Fail(vcl::Integer code);
+  bool IsProcedure() const { return FCurrOpenStatement.starts_with(u"call"); }
 
   vcl::Integer FWindowStart = 0;
+  bool FStillInProc = false;
 };
 
 // A blob stream that loads its value from the fake cursor's current row.
@@ -117,6 +143,55 @@ protected:
 
 private:
   void Load();
+};
+
+// A dataset over the fake cursor. Its conversions between the row image and the framework's
+// field buffers follow the fake's row formats: 8-bit and UTF-8 text with a terminating zero,
+// numbers as they are, date-time values as a TDateTime, a Boolean byte, bytes behind a 16-bit
+// length.
+class TFakeDataset : public orv::TOrvaneDataset {
+  VCL_CLASS(TFakeDataset, orv::TOrvaneDataset)
+
+  static TFakeDataset* Create(vcl::TComponent* owner = nullptr) {
+    return vcl::Construct(new TFakeDataset(owner));
+  }
+
+  TFakeSQL* Cursor() const { return static_cast<TFakeSQL*>(OrvaneSQL()); }
+  void SetSQL(const vcl::String& text) { SQL()->SetText(text); }
+  bool HasFlag(vcl::Integer flag) const { return FDBFlags.Contains(flag); }
+  bool IsResumed() const { return FIsResumed; }
+  vcl::Integer RecBufSize() const { return FRecBufSize; }
+  vcl::Integer BlobCacheOfs() const { return FBlobCacheOfs; }
+  vcl::Integer BookmarkOfs() const { return FBookmarkOfs; }
+  vcl::Integer NullsBufferOfs() const { return FNullsBufferOfs; }
+  vcl::TRecordBuffer Active() const { return ActiveBuffer(); }
+  vcl::TRecordBuffer Temp() const { return TempBuffer(); }
+  orv::TOrvaneBookmark BookmarkOf(vcl::TRecordBuffer buffer) {
+    orv::TOrvaneBookmark bookmark;
+    GetBookmarkData(buffer, &bookmark);
+    return bookmark;
+  }
+  void SetQueryMode(bool value) { FQueryMode = value; }
+  void SetReadOnly(bool value) { FReadOnly = value; }
+
+  using TOrvaneDataset::ClearBlobCache;
+  using TOrvaneDataset::GetActiveRecBuf;
+  using TOrvaneDataset::GetBlobData;
+  using TOrvaneDataset::GetParamValues;
+  using TOrvaneDataset::GetRecord;
+  using TOrvaneDataset::InitRecord;
+  using TOrvaneDataset::SetBlobData;
+  using TOrvaneDataset::SetDataSource;
+  using TOrvaneDataset::SetDBFlag;
+  using TOrvaneDataset::SQL;
+  using TOrvaneDataset::TrimSQL;
+
+protected:
+  explicit TFakeDataset(vcl::TComponent* owner) : TOrvaneDataset(owner) {}
+
+  orv::TOrvaneSQL* CreateOrvaneSQL() override { return TFakeSQL::Create(this); }
+  void RecBufToField(orv::TOrvaneFieldDef* def, vcl::Byte* recBuf, void* fieldBuf) override;
+  void FieldToRecBuf(orv::TOrvaneFieldDef* def, vcl::Byte* recBuf, const void* fieldBuf) override;
 };
 
 } // namespace basetest

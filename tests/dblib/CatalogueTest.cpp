@@ -53,8 +53,13 @@ TEST_F(CatalogueTest, TheCatalogueQueriesOfTheSystem) {
 
   EXPECT_EQ(C.Query("select user_name, proc_name from sys.sysprocedure, sys.sysuserperms where"
                     " creator=user_id order by 1,2"),
-            Rows{})
-      << "no procedures yet";
+            (Rows{{"SYS", "ov_alert_clear"},
+                  {"SYS", "ov_alert_receive"},
+                  {"SYS", "ov_alert_send"},
+                  {"SYS", "ov_alert_stop"},
+                  {"SYS", "ov_alert_subscribe"},
+                  {"SYS", "ov_alert_unsubscribe"}}))
+      << "no procedures yet but the system's";
   int16_t parameters = C.Prepare(kParameterQuery);
   ASSERT_NE(parameters, 0) << S.Error();
   HostArea described(FLib, 3);

@@ -435,7 +435,7 @@ TEST_F(ProcedureTest, TheCatalogueRowsAndTheCanonicalText) {
   Define("create function DBA.Twice(x smallint default 2) returns double begin return x * 2 end");
   Define("create procedure clerk.Notes() begin message 'n' end");
   EXPECT_EQ(C.Query("select user_name, proc_name from sys.sysprocedure, sys.sysuserperms where"
-                    " creator=user_id order by 1,2"),
+                    " creator=user_id and creator <> 0 order by 1,2"),
             (Rows{{"clerk", "Notes"}, {"DBA", "Stock"}, {"DBA", "Twice"}}));
 
   for (auto [name, expected] : {std::pair{"Stock", Rows{{"Low", "1", "2"},
@@ -484,9 +484,10 @@ TEST_F(ProcedureTest, TheCatalogueRowsAndTheCanonicalText) {
   EXPECT_EQ(S.Exec("drop function DBA.Twice"), 0);
   FLib.Commit(S.Ca());
   EXPECT_EQ(C.Query("select count(*) from sys.sysprocparm pp, sys.sysprocedure pr where"
-                    " pp.proc_id = pr.proc_id and proc_name <> 'Stock'"),
+                    " pp.proc_id = pr.proc_id and proc_name <> 'Stock' and creator <> 0"),
             (Rows{{"0"}}));
-  EXPECT_EQ(C.Query("select proc_name from sys.sysprocedure"), (Rows{{"Stock"}}));
+  EXPECT_EQ(C.Query("select proc_name from sys.sysprocedure where creator <> 0"),
+            (Rows{{"Stock"}}));
 }
 
 TEST_F(ProcedureTest, DefinitionsAreKeptInTheFileAndSeenByEveryConnection) {

@@ -3,6 +3,9 @@
 // declared types and lengths kept on write.
 #include "Cursors.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace dblibtest {
 namespace {
 
@@ -282,6 +285,149 @@ TEST_F(ValuesTest, UnsignedBigintHoldsItsWholeRange) {
                      (value[0] == 'x' ? value : "'" + std::string(value) + "'") + ")"),
               dblib::kWrongType)
         << value;
+}
+
+TEST_F(ValuesTest, UnsignedBigintLiteralsActAsTheSameHostValues) {
+  Run({"create table u(k int primary key, v unsigned bigint)"});
+  struct Case {
+    const char* literal;
+    const char* stored; // what the column then shows; nullptr: the write is refused
+  };
+  const Case kCases[] = {
+      {"9223372036854775807", "9223372036854775807"},
+      {"9223372036854775808", "9223372036854775808"},
+      {"+9223372036854775808", "9223372036854775808"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"+18446744073709551615", "18446744073709551615"},
+      {"(18446744073709551615)", "18446744073709551615"},
+      {"18446744073709551616", nullptr},
+      {"-18446744073709551615", nullptr},
+      {"-1", nullptr},
+      {"+1", "1"},
+  };
+  // The value as a host variable: 620 where it fits one, a signed 608 below zero, else text.
+  auto bind = [&](HostArea& area, const std::string& literal) {
+    std::string value = literal;
+    value.erase(std::remove_if(value.begin(), value.end(),
+                               [](char c) { return c == '+' || c == '(' || c == ')'; }),
+                value.end());
+    auto whole = [&](auto& number) {
+      auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+      return error == std::errc() && end == value.data() + value.size();
+    };
+    uint64_t n = 0;
+    int64_t negative = 0;
+    if (whole(n))
+      area.Raw(620, 8, &n, 8);
+    else if (whole(negative))
+      area.Int64(negative);
+    else
+      area.Text(value);
+  };
+  // Each statement once with the literal in its text, once with "?" and the host variable;
+  // what both do must be the same.
+  const char* const kStatements[] = {
+      "insert into u values(1, %)",
+      "update u set v = % where k = 2",
+      "insert into u select 3, % from u where k = 2",
+      "insert into u values(4, 0) on conflict(k) do update set v = %",
+      "select k from u where v = % order by k",
+      "select k from u where % = v order by k",
+      "select k from u where v <> % order by k",
+      "select k from u where v < % order by k",
+      "select k from u where v >= % order by k",
+      "select k from u where v between 9223372036854775807 and % order by k",
+      "select k from u where v not in (1, %) order by k",
+      "select k from u where v in (%) order by k",
+      "select a.k from u a join u b on b.v = % and b.k = a.k order by a.k",
+  };
+  for (const Case& c : kCases) {
+    std::vector<Rows> seen[2];
+    for (int form = 0; form < 2; ++form) {
+      Run({"delete from u", "insert into u values(2, 0)", "insert into u values(4, 5)",
+           "insert into u values(5, 10000000000000000000)"});
+      for (std::string sql : kStatements) {
+        size_t at = sql.find('%');
+        sql.replace(at, 1, form == 0 ? c.literal : "?");
+        HostArea in(FLib, 1);
+        bind(in, c.literal);
+        if (sql.rfind("select", 0) == 0) {
+          seen[form].push_back(C.Query(sql, 0x2, form == 0 ? nullptr : in.Get()));
+          continue;
+        }
+        int32_t code = form == 0 ? S.Exec(sql) : C.Execute(C.Prepare(sql), in.Get(), nullptr);
+        seen[form].push_back({{sql.substr(0, 6), std::to_string(code)}});
+      }
+      seen[form].push_back(C.Query("select k, v, typeof(v) from u order by v, k"));
+      seen[form].push_back(C.Query("select k, v from u order by k"));
+    }
+    EXPECT_EQ(seen[0], seen[1]) << c.literal;
+    std::string rows;
+    for (const auto& row : seen[0].back())
+      rows += row[0] + "=" + row[1] + " ";
+    if (c.stored)
+      EXPECT_EQ(rows, std::string("1=") + c.stored + " 2=" + c.stored + " 3=" + c.stored +
+                          " 4=" + c.stored + " 5=10000000000000000000 ")
+          << c.literal << ": " << rows;
+    else
+      EXPECT_EQ(seen[0][0], (Rows{{"insert", std::to_string(dblib::kWrongType)}})) << c.literal;
+  }
+}
+
+TEST_F(ValuesTest, UnsignedBigintLiteralsKeepTheirValueInDefaultsAndProcedures) {
+  Run({"create table u(k int primary key, v unsigned bigint, w unsigned bigint default"
+       " (+9223372036854775808), d double default 18446744073709551615)",
+       "create table defaults(k int, v unsigned bigint default 18446744073709551615)",
+       "create trigger copied after insert on defaults begin insert into u(k, v) values(new.k,"
+       " 18446744073709551614); end",
+       "insert into defaults(k) values(1)"});
+  EXPECT_EQ(C.Query("select k, v, w, typeof(d) from u"),
+            (Rows{{"1", "18446744073709551614", "9223372036854775808", "real"}}))
+      << "a trigger's writes and defaults keep the value whole; a double column takes a float";
+  EXPECT_EQ(C.Query("select v from defaults"), (Rows{{"18446744073709551615"}}));
+
+  Run({"create variable limit_value unsigned bigint", "set limit_value = 18446744073709551613",
+       "create procedure fill(in n int, in a unsigned bigint default 10000000000000000001)"
+       " begin"
+       "  declare x unsigned bigint default 9223372036854775809;"
+       "  insert into u(k, v) values(n, 18446744073709551615);"
+       "  if exists (select 1 from u where k = n and v = 18446744073709551615) then"
+       "    insert into u(k, v) values(n + 1, x);"
+       "  end if;"
+       "  set x = 18446744073709551612;"
+       "  insert into u(k, v) values(n + 2, x), (n + 3, a), (n + 4, limit_value);"
+       "  update u set v = 9223372036854775810 where k = n and v >= 18446744073709551615;"
+       "  select v into x from u where k = n;"
+       "  insert into u(k, v) values(n + 5, x);"
+       " end"});
+  ASSERT_EQ(S.Exec("call fill(10)"), 0) << S.Error();
+  ASSERT_EQ(S.Exec("call fill(20, 18446744073709551611)"), 0) << S.Error();
+  EXPECT_EQ(C.Query("select k, v from u where k >= 10 order by k"),
+            (Rows{{"10", "9223372036854775810"},
+                  {"11", "9223372036854775809"},
+                  {"12", "18446744073709551612"},
+                  {"13", "10000000000000000001"},
+                  {"14", "18446744073709551613"},
+                  {"15", "9223372036854775810"},
+                  {"20", "9223372036854775810"},
+                  {"21", "9223372036854775809"},
+                  {"22", "18446744073709551612"},
+                  {"23", "18446744073709551611"},
+                  {"24", "18446744073709551613"},
+                  {"25", "9223372036854775810"}}))
+      << "bodies, variables, parameters and arguments keep every digit";
+  EXPECT_EQ(S.Exec("call fill(30, 18446744073709551616)"), dblib::kValueOutOfRange)
+      << "beyond the type, as from a host variable";
+
+  // Elsewhere such a literal is the floating value SQLite makes of it.
+  EXPECT_EQ(C.Query("select count(*) from u where k = 1 and d = 18446744073709551615 and"
+                    " d = 18446744073709551615 + 0"),
+            (Rows{{"1"}}));
+  int16_t described = C.Prepare("select 9223372036854775808 + 0, 18446744073709551616");
+  HostArea area(FLib, 2);
+  ASSERT_EQ(C.Describe(described, area.Get(), 1), 0) << S.Error();
+  EXPECT_EQ(area.Var(0).sqltype & ~1, 480);
+  EXPECT_EQ(area.Var(1).sqltype & ~1, 480) << "not a bigint a host variable could not take";
 }
 
 TEST_F(ValuesTest, DecimalsAreRoundedToTheirScaleAndHeldToTheirPrecision) {

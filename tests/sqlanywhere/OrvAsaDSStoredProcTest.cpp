@@ -1,0 +1,313 @@
+// The driver's stored-procedure dataset over the engine: parameters described from the
+// catalogue, the call statement, input, output, in-out and result values, result sets one after
+// the other, names with an owner, lists given by the application, and the failures.
+#include "AsaCursorSupport.h"
+
+#include "tests/base/OrvBasDSTestTools.h"
+
+#include "platform/classes/Filer.h"
+#include "platform/db/DB.h"
+#include "platform/rtl/Convert.h"
+#include "sqlanywhere/OrvAsaDS.h"
+
+using namespace vcl;
+using namespace orv;
+using namespace asatest;
+
+namespace {
+
+using basetest::DatabaseErrorOf;
+
+class TProbeProc : public TAsaStoredProc {
+  VCL_CLASS(TProbeProc, TAsaStoredProc)
+
+  static TProbeProc* Create(TComponent* owner = nullptr) {
+    return Construct(new TProbeProc(owner));
+  }
+
+  bool HasFlags() const { return !FDBFlags.Empty(); }
+  bool QueryMode() const { return FQueryMode; }
+  using TAsaStoredProc::SQL;
+
+protected:
+  explicit TProbeProc(TComponent* owner) : TAsaStoredProc(owner) {}
+};
+
+VCL_IMPLEMENT_CLASS(TProbeProc)
+
+class AsaStoredProc : public AsaCursorTest {
+protected:
+  void SetUp() override {
+    AsaCursorTest::SetUp();
+    MakeNumbers(5);
+    Run({"create procedure addsub(in a int, in b int, out s int, out d int) "
+         "begin set s = a + b; set d = a - b; end",
+         "create function twice(in x bigint) returns bigint begin return x * 2; end",
+         "create procedure bump(inout v varchar(10), in by_n int) "
+         "begin set v = v || '+' || by_n; end"});
+    proc.reset(TProbeProc::Create());
+    proc->SetSession(FSession.get());
+  }
+
+  void TearDown() override {
+    proc.reset();
+    AsaCursorTest::TearDown();
+  }
+
+  // Each parameter as "name:role:kind".
+  std::vector<std::string> Described() const {
+    std::vector<std::string> items;
+    for (Integer i = 0; i < proc->Params()->Count(); ++i) {
+      const TOrvaneParam* p = proc->Params()->Items(i);
+      items.push_back(Utf8(p->Name()) + ":" + std::to_string(p->ParamType()) + ":" +
+                      std::to_string(p->DataType()));
+    }
+    return items;
+  }
+
+  Owned<TProbeProc> proc;
+};
+
+TEST_F(AsaStoredProc, InputAndOutputParametersOfAProcedure) {
+  FSession->SetKeepConnection(false);
+  proc->SetProcName(u"addsub");
+  proc->Prepare();
+  EXPECT_EQ(Described(), (std::vector<std::string>{"a:1:2", "b:1:2", "s:3:2", "d:3:2"}));
+  EXPECT_EQ(proc->Text(), u"call addsub(:a,:b,:s,:d)");
+  proc->UnPrepare();
+  EXPECT_FALSE(FSession->Connected());
+
+  proc->ParamByName(u"a")->SetAsInteger(7);
+  proc->ParamByName(u"b")->SetAsInteger(3);
+  proc->ExecProc();
+  EXPECT_EQ(proc->ParamByName(u"s")->AsInteger(), 10);
+  EXPECT_EQ(proc->ParamByName(u"d")->AsInteger(), 4);
+  EXPECT_EQ(proc->ParamByName(u"a")->AsInteger(), 7);
+  EXPECT_FALSE(proc->HasFlags());
+  EXPECT_FALSE(FSession->Connected());
+}
+
+TEST_F(AsaStoredProc, AFunctionsResultAndAnInOutParameter) {
+  proc->SetProcName(u"twice");
+  proc->Prepare();
+  proc->ParamByName(u"x")->SetValue(Variant(Int64(21000000000)));
+  EXPECT_EQ(Described(), (std::vector<std::string>{"twice:4:3", "x:1:3"}));
+  proc->ExecProc();
+  EXPECT_EQ(proc->Text(), u":twice = call twice(:x)");
+  EXPECT_EQ(proc->ParamByName(u"twice")->Value().AsInt64(), Int64(42000000000));
+
+  proc->UnPrepare();
+  proc->SetProcName(u"bump");
+  proc->Prepare();
+  proc->ParamByName(u"v")->SetAsString(u"x");
+  proc->ParamByName(u"by_n")->SetAsInteger(5);
+  proc->ExecProc();
+  EXPECT_EQ(proc->ParamByName(u"v")->AsString(), u"x+5");
+  EXPECT_EQ(proc->ParamByName(u"by_n")->AsInteger(), 5);
+}
+
+TEST_F(AsaStoredProc, TheResultSetsOfAProcedureOneAfterTheOther) {
+  Run({"create procedure report(in top int) begin select 'first' as title; "
+       "select n, n * n as sq from t where n <= top order by n; end"});
+  proc->SetProcName(u"report");
+  proc->Prepare();
+  proc->ParamByName(u"top")->SetAsInteger(3);
+  proc->Open();
+  EXPECT_EQ(proc->FieldByName(u"title")->AsString(), u"first");
+  EXPECT_TRUE(proc->StillInProc());
+  EXPECT_FALSE(proc->CanModify());
+}
+
+TEST_F(AsaStoredProc, TheNameWithItsOwner) {
+  proc->SetProcName(u"  dba.addsub ");
+  EXPECT_EQ(proc->StoredProcName(), u"dba.addsub");
+  proc->Prepare();
+  proc->ParamByName(u"a")->SetAsInteger(1);
+  proc->ParamByName(u"b")->SetAsInteger(2);
+  proc->ExecProc();
+  EXPECT_EQ(proc->Text(), u"call dba.addsub(:a,:b,:s,:d)");
+  EXPECT_EQ(proc->ParamByName(u"s")->AsInteger(), 3);
+  proc->UnPrepare();
+
+  // Another owner's procedure has no parameters here; a quote in the owner stays in its
+  // literal; the prepare then reports the server's error.
+  for (const char16_t* name : {u"other.addsub", u"\"it's\".addsub"}) {
+    proc->SetProcName(name);
+    EXPECT_THROW(proc->Prepare(), EOrvaneDatasetError) << Utf8(name);
+    EXPECT_EQ(proc->Params()->Count(), 0);
+  }
+  EXPECT_FALSE(proc->HasFlags());
+}
+
+TEST_F(AsaStoredProc, TheSameNameKeepsTheDescribedParameters) {
+  proc->SetProcName(u"addsub");
+  proc->Prepare();
+  proc->UnPrepare();
+  proc->ParamByName(u"a")->SetAsInteger(5);
+  proc->SetProcName(u"addsub");
+  EXPECT_EQ(proc->ParamByName(u"a")->AsInteger(), 5);
+  proc->ExecProc();
+  proc->SetProcName(u" addsub");
+  EXPECT_FALSE(proc->Prepared());
+  EXPECT_EQ(proc->Params()->Count(), 0);
+  EXPECT_EQ(proc->SQL()->Count(), 0);
+  EXPECT_FALSE(proc->HasFlags());
+}
+
+TEST_F(AsaStoredProc, AGivenListIsNeverDescribedAgain) {
+  Run({"create procedure nothing() begin end"});
+  proc->SetProcName(u"nothing");
+  proc->ExecProc();
+  EXPECT_EQ(proc->Text(), u"call nothing()");
+
+  // Aliases name the host variables, one leading "@" left out; the outputs come back by them.
+  Owned<TOrvaneParams> given(TOrvaneParams::Create(nullptr));
+  const auto add = [&](const char16_t* name, const char16_t* alias, TOrvaneParamType role) {
+    TOrvaneParam* p = TOrvaneParam::Create(given.get(), name);
+    p->SetAlias(alias);
+    p->SetParamType(role);
+    p->SetDataType(otInteger);
+    return p;
+  };
+  add(u"first", u"@a", optInput)->SetAsInteger(9);
+  add(u"second", u"b", optInput)->SetAsInteger(4);
+  add(u"sum", u"s", optOutput);
+  add(u"difference", u"@d", optOutput);
+  proc->SetProcName(u"addsub");
+  proc->Prepare();
+  proc->SetParamsList(given.get());
+  EXPECT_TRUE(proc->Prepared());
+  EXPECT_EQ(proc->Text(), u"call addsub(:a,:b,:s,:d)");
+  proc->ExecProc();
+  EXPECT_EQ(proc->ParamByName(u"sum")->AsInteger(), 13);
+  EXPECT_EQ(proc->ParamByName(u"difference")->AsInteger(), 5);
+  proc->UnPrepare();
+
+  // A list that copies out is the dataset's list as it stands.
+  Owned<TOrvaneParams> copy(TOrvaneParams::Create(nullptr));
+  proc->CopyParams(copy.get());
+  EXPECT_TRUE(copy->IsEqual(proc->Params()));
+  EXPECT_THROW((proc->Open(), proc->SetParamsList(given.get())), EDatabaseError);
+}
+
+TEST_F(AsaStoredProc, CopyParamsDescribesWithoutPreparing) {
+  FSession->SetKeepConnection(false);
+  proc->SetProcName(u"addsub");
+  Owned<TOrvaneParams> copy(TOrvaneParams::Create(nullptr));
+  proc->CopyParams(copy.get());
+  EXPECT_EQ(copy->Count(), 4);
+  EXPECT_EQ(proc->Params()->Count(), 4);
+  EXPECT_FALSE(proc->Prepared());
+  EXPECT_FALSE(proc->QueryMode());
+  EXPECT_FALSE(proc->HasFlags());
+  EXPECT_FALSE(FSession->Connected());
+
+  // Without a name the list stays empty and no statement is built.
+  Owned<TProbeProc> unnamed(TProbeProc::Create());
+  unnamed->SetSession(FSession.get());
+  unnamed->CopyParams(copy.get());
+  EXPECT_EQ(copy->Count(), 0);
+  EXPECT_EQ(unnamed->SQL()->Count(), 0);
+
+  // A session that cannot connect leaves the dataset as it was.
+  Owned<TTestSession> nowhere = NewSession();
+  nowhere->SetLibraryPath(DblibDir());
+  nowhere->SetLoginEngineName(u"no_such_engine");
+  unnamed->SetSession(nowhere.get());
+  unnamed->SetProcName(u"addsub");
+  EXPECT_ANY_THROW(unnamed->CopyParams(copy.get()));
+  EXPECT_FALSE(unnamed->QueryMode());
+  EXPECT_FALSE(unnamed->HasFlags());
+}
+
+TEST_F(AsaStoredProc, BinaryOutputsArriveByteForByte) {
+  Run({"create procedure bytes(out b varbinary(8)) begin set b = x'00ff0a'; end"});
+  proc->SetProcName(u"bytes");
+  proc->ExecProc();
+  TOrvaneParam* b = proc->ParamByName(u"b");
+  EXPECT_EQ(b->AsBlob(), (TBytes{0x00, 0xff, 0x0a}));
+}
+
+TEST_F(AsaStoredProc, Failures) {
+  EXPECT_EQ(DatabaseErrorOf([&] { proc->ExecProc(); }), u"Empty or missing Stored Procedure name");
+  EXPECT_EQ(DatabaseErrorOf([&] { proc->Open(); }), u"Empty or missing Stored Procedure name");
+  EXPECT_FALSE(proc->HasFlags());
+
+  proc->SetProcName(u"missing_proc");
+  EXPECT_THROW(proc->ExecProc(), EOrvaneDatasetError);
+  EXPECT_EQ(proc->Params()->Count(), 0);
+  EXPECT_FALSE(proc->HasFlags());
+
+  Owned<TOrvaneParams> given(TOrvaneParams::Create(nullptr));
+  TOrvaneParam::Create(given.get(), u"x")->SetAlias(u"x");
+  proc->SetProcName(u"twice");
+  proc->SetParamsList(given.get());
+  EXPECT_EQ(DatabaseErrorOf([&] { proc->ExecProc(); }), u"No parameter type for parameter 'x'");
+  given->Items(0)->SetParamType(optResult);
+  TOrvaneParam* second = TOrvaneParam::Create(given.get(), u"y");
+  second->SetAlias(u"y");
+  second->SetParamType(optResult);
+  proc->SetParamsList(given.get());
+  EXPECT_EQ(DatabaseErrorOf([&] { proc->ExecProc(); }),
+            u"Too many Stored Function result parameters");
+  EXPECT_FALSE(proc->HasFlags());
+}
+
+TEST_F(AsaStoredProc, OnlyNamesReachTheCallStatement) {
+  // A name or an alias that is no identifier would rewrite the statement or move values.
+  for (const char16_t* name :
+       {u"addsub(); delete from t; call addsub", u"dba.addsub.x", u"a b", u"\"x\"y\""}) {
+    proc->SetProcName(name);
+    EXPECT_EQ(DatabaseErrorOf([&] { proc->ExecProc(); }),
+              u"Invalid stored procedure name '" + String(name) + u"'");
+  }
+  proc->SetProcName(u"\"addsub\"");
+  proc->Prepare();
+  proc->ParamByName(u"a")->SetAsInteger(2);
+  proc->ParamByName(u"b")->SetAsInteger(1);
+  proc->ExecProc();
+  EXPECT_EQ(proc->ParamByName(u"s")->AsInteger(), 3);
+
+  proc->SetProcName(u"addsub");
+  Owned<TOrvaneParams> given(TOrvaneParams::Create(nullptr));
+  proc->CopyParams(given.get());
+  // A second parameter of one call name (names compare without regard to case) would share
+  // the first one's value.
+  for (auto [alias, reported] : {std::pair{u"x,:y", u"x,:y"}, {u"B", u"b"}, {u"", u""}}) {
+    given->Items(0)->SetAlias(alias);
+    proc->SetParamsList(given.get());
+    EXPECT_EQ(DatabaseErrorOf([&] { proc->ExecProc(); }),
+              u"Invalid stored procedure parameter name '" + String(reported) + u"'");
+  }
+  Owned<TTestSQL> count = NewCursor(FSession.get());
+  ASSERT_TRUE(count->OpenRead(u"select count(*) as c from t", {}));
+  EXPECT_EQ(count->GetFieldValue(u"c").AsInteger(), 5);
+}
+
+TEST_F(AsaStoredProc, TheProviderRunsTheProcedureItNames) {
+  proc->PSSetCommandText(u"addsub");
+  proc->PSSetCommandText(u"");
+  EXPECT_EQ(proc->StoredProcName(), u"addsub");
+  proc->Prepare();
+  proc->ParamByName(u"a")->SetAsInteger(4);
+  proc->ParamByName(u"b")->SetAsInteger(4);
+  proc->PSExecute();
+  EXPECT_EQ(proc->ParamByName(u"d")->AsInteger(), 0);
+}
+
+TEST_F(AsaStoredProc, PublishedPropertiesTravelThroughAFormFile) {
+  RegisterClasses({TAsaStoredProc::StaticClass()});
+  Owned<TAsaStoredProc> stored(TAsaStoredProc::Create(nullptr));
+  stored->SetName(u"Proc");
+  stored->SetProcName(u"dba.addsub");
+  Owned<TMemoryStream> stream(TMemoryStream::Create());
+  stream->WriteComponent(stored.get());
+  stream->SetPosition(0);
+  Owned<TComponent> read(stream->ReadComponent(nullptr));
+  auto* copy = dynamic_cast<TAsaStoredProc*>(read.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->StoredProcName(), u"dba.addsub");
+  UnRegisterClass(TAsaStoredProc::StaticClass());
+}
+
+} // namespace
