@@ -395,6 +395,33 @@ class TOrvaneDataset : public vcl::TDataSet {
   void SetFiltered(bool Value) override;
   void SetOnFilterRecord(vcl::TFilterRecordEvent Value) override;
 
+  // Searching. KeyFields are ";"-separated names, KeyValues one value or a Variant array of one
+  // value per field. Locate tests the current record first, then the rows from the first;
+  // LocateNext the rows after the current record. The wild forms match a key that occurs
+  // anywhere in a text. A search over the leading ORDER BY fields stops at the first row that
+  // sorts after the key, unless IndexedLocate is off.
+  bool Locate(const vcl::String& KeyFields, const vcl::Variant& KeyValues,
+              vcl::TLocateOptions Options) override;
+  bool LocateNext(const vcl::String& KeyFields, const vcl::Variant& KeyValues,
+                  vcl::TLocateOptions Options);
+  bool LocateWild(const vcl::String& KeyFields, const vcl::Variant& KeyValues,
+                  bool CaseInsensitive);
+  bool LocateNextWild(const vcl::String& KeyFields, const vcl::Variant& KeyValues,
+                      bool CaseInsensitive);
+  // The result fields' values of the first matching row, Null when none matches; the active
+  // record stays.
+  vcl::Variant Lookup(const vcl::String& KeyFields, const vcl::Variant& KeyValues,
+                      const vcl::String& ResultFields) override;
+  // One value per ORDER BY field, from the first; fields without a value count as NULL.
+  // SOrvNoMissingOrderBy when the statement orders by no field of the dataset.
+  bool FindKey(const vcl::VarArgs& KeyValues);
+  // The first row that sorts at or after the key becomes active (the last row when none does).
+  void FindNearest(const vcl::VarArgs& KeyValues);
+
+  // A TOrvaneDatasetBlobStream over the blob field of the record the state selects; the
+  // invalid-cast error for a field that is no blob field.
+  vcl::TStream* CreateBlobStream(vcl::TField* Field, vcl::TBlobStreamMode Mode) override;
+
   bool CacheBlobs() const { return FCacheBlobs; }
   void SetCacheBlobs(bool Value) { FCacheBlobs = Value; }
   bool IndexedLocate() const { return FIndexedLocate; }
@@ -523,6 +550,52 @@ protected:
   void InternalFirst() override;
   void InternalLast() override;
 
+  // Editing: each post, delete and refresh re-executes the statement and finds its place again.
+  void DoBeforeEdit() override;
+  // Refuses to edit a row that another connection changed since it was fetched.
+  void InternalEdit() override;
+  void InternalCancel() override;
+  void InternalPost() override;
+  void InternalAddRecord(vcl::TRecordBuffer Buffer, bool Append) override;
+  void InternalDelete() override;
+  void InternalRefresh() override;
+  // Re-opens the cursor after an insert: on the inserted row found by its key fields when
+  // SyncInserts is set, else at the end (append) or the beginning (insert).
+  void SynchronizeCursor(bool Append);
+  // Re-opens the cursor and positions it on the row of KeyFields' values in Buffer, else by
+  // Flag: bfCurrent the record number of the active record, bfBOF the beginning, any other
+  // the end.
+  void RefreshCursor(vcl::TList* KeyFields, vcl::TRecordBuffer Buffer, vcl::TBookmarkFlag Flag);
+
+  // The search loop and its parts.
+  bool LocateRecord(const vcl::String& KeyFields, const vcl::Variant& KeyValues,
+                    vcl::TLocateOptions Options, bool Wild, bool MoveCursor, bool NoRewind);
+  // Scans the cursor's rows for the key values of the KeyFields (a list of TField) in Buffer.
+  bool LocateRecordForKey(vcl::TList* KeyFields, vcl::TRecordBuffer Buffer, bool CaseInsensitive,
+                          bool Partial, bool Wild, bool Nearest, bool MoveCursor, bool CheckIndex,
+                          bool StartAtCurrent, bool NoRewind);
+  // Whether the key fields are the leading ORDER BY fields, so that a search knows the order.
+  bool MapsToIndex(vcl::TList* KeyFields, bool Wild);
+  // 1 when only the key's column is present, -1 when only the row's, else 0.
+  vcl::Integer CompareNulls(vcl::Byte* KeyNulls, vcl::Byte* RowNulls, vcl::Integer FieldNo);
+  // -1, 0 or 1 as the key value (in the driver's row format) is below, equal to or above the
+  // row value; texts are equal by the user's locale and ordered by their bytes, the order the
+  // engine sorts them in.
+  vcl::Integer CompareValues(vcl::Byte* Key, vcl::Byte* Row, vcl::Integer Size,
+                             TOrvaneFieldDef* Def, vcl::TFieldType FieldType, bool CaseInsensitive,
+                             bool Wild);
+  // The locale-aware comparison of two texts (Len characters, -1 for whole texts): -1, 0, 1,
+  // or -2 when it failed; Wild: 0 when S1 occurs in S2, else 1.
+  vcl::Integer CompareStringValue(const vcl::String& S1, const vcl::String& S2, vcl::Integer Len,
+                                  bool CaseInsensitive, bool Wild);
+  // The key buffer of FindKey and FindNearest from one value per ORDER BY field.
+  void SetKeyFields(const vcl::VarArgs& KeyValues);
+  bool GotoKey();
+  void GotoNearest();
+  // The leading ORDER BY fields of the statement, and the fields that find an inserted row.
+  void UpdateIndexFields();
+  void UpdateKeyFields();
+
   // Statement lifecycle.
   void OpenCursor(bool InfoQuery) override;
   void CloseCursor() override;
@@ -582,6 +655,16 @@ private:
   vcl::Integer BlobSlotCount() const;
   vcl::TBytes* BlobSlot(vcl::TRecordBuffer Buffer, vcl::Integer Index) const;
   TOrvaneBookmark ReadBookmark(vcl::TRecordBuffer Buffer) const;
+  // The row image and null indicators of a record buffer into the cursor's current row, and
+  // back.
+  void CopyRecordToCursor(vcl::TRecordBuffer Buffer);
+  void CopyCursorToRecord(vcl::TRecordBuffer Buffer);
+  // Check for a positioned update or delete: one that found no row (code 100) changed nothing,
+  // because another connection changed or deleted the row.
+  void CheckRowFound(bool Status);
+  // Locate and its variants: the search, then the found record made active.
+  bool LocateAndScroll(const vcl::String& KeyFields, const vcl::Variant& KeyValues,
+                       vcl::TLocateOptions Options, bool Wild, bool NoRewind);
   // The cursor's descriptor of a data field, nil when the cursor has no such column.
   TOrvaneFieldDef* ColumnOf(vcl::TField* Field) const;
   // The end of the close that Resume skips: the cursor is closed and flag 0 cleared.
@@ -590,11 +673,59 @@ private:
   // Set while an information query reads the field definitions: a statement whose prepare
   // described its columns is not opened for it.
   bool FInfoQuery = false;
+  // The server refused the post of the current edit and the cursor was opened again: the row
+  // now at the record's position may be another one, which a second post must not change.
+  bool FPostRefused = false;
 
   // The stream of a blob field reads and fills the record's blob cache.
   friend class TOrvaneDatasetBlobStream;
   // The master link refreshes the detail.
   friend class TOrvaneDataLink;
+};
+
+// The stream of a blob field of one record buffer of a dataset, over the cursor's blob stream of
+// the column. Reading the active record's value sequentially from its start keeps the value in
+// the record's blob cache (while the dataset's CacheBlobs is set), which later streams of the
+// record serve without the cursor. Writes go to the cursor's stream, which the next post sends.
+class TOrvaneDatasetBlobStream : public vcl::TStream {
+  VCL_CLASS(TOrvaneDatasetBlobStream, vcl::TStream)
+
+  // Without a record buffer for the dataset's state the stream stays unopened: it reads and
+  // writes nothing. A write stream needs an editing dataset and a field that is not read-only.
+  static TOrvaneDatasetBlobStream* Create(vcl::TBlobField* Field, vcl::TBlobStreamMode Mode) {
+    return vcl::Construct(new TOrvaneDatasetBlobStream(Field, Mode));
+  }
+  // A written value marks the field modified and tells the dataset of the change.
+  void Destroy() override;
+
+  using vcl::TStream::Seek;
+  vcl::Integer Read(void* Buffer, vcl::Integer Count) override;
+  vcl::Integer Write(const void* Buffer, vcl::Integer Count) override;
+  vcl::Integer Seek(vcl::Integer Offset, vcl::Word Origin) override;
+  // Empties the value: NULL, and counted as written.
+  void Truncate();
+
+protected:
+  TOrvaneDatasetBlobStream(vcl::TBlobField* Field, vcl::TBlobStreamMode Mode);
+
+  vcl::TBlobField* FField;
+  TOrvaneDataset* FDataSet;
+  vcl::TRecordBuffer FBuffer = nullptr;
+  vcl::TBlobStreamMode FMode;
+  vcl::Integer FFieldNo;
+  bool FOpened = false;
+  vcl::TBytes FBlobData;
+  bool FCached = false;
+  vcl::Integer FCachePosition = 0;
+  vcl::Integer FCacheSize = 0;
+  TOrvaneBlobStream* FBlob = nullptr;
+
+private:
+  bool GetIsNull();
+  void SetIsNull(bool Value);
+  // The bytes of the value, measured once while the value is collected for the cache.
+  vcl::Integer ValueSize();
+  vcl::Integer FValueSize = -1;
 };
 
 // The query dataset: its statement is the SQL text, opened as a result set or run by ExecSQL;

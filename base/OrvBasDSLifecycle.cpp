@@ -248,6 +248,8 @@ void TOrvaneDataset::InternalOpen() {
   FOldRecBuf = AllocRecordBuffer();
   Check(FOrvaneSQL->MoveToFirst());
   FIsLast = false;
+  UpdateKeyFields();
+  UpdateIndexFields();
 }
 
 void TOrvaneDataset::InternalInitFieldDefs() {

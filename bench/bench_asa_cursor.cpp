@@ -3,23 +3,14 @@
 // windows of 1, 25 and 200 rows against sqlite3_step with column reads of the same query;
 // and a million prepared inserts through ExecutePrepared in one transaction against SQLite's
 // own prepared inserts.
-#include "sqlanywhere/OrvAsa.h"
+#include "BenchDatabase.h"
 
-#include "platform/rtl/Convert.h"
-
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <map>
 #include <stdexcept>
-#include <string>
 
 using namespace orv;
+using bench::Database;
+using bench::Seconds;
+using bench::Stopwatch;
 using vcl::Integer;
 using vcl::String;
 
@@ -28,93 +19,11 @@ namespace {
 constexpr int kRows = 1000000;
 constexpr const char16_t* kQuery = u"select id, name, amount from t";
 
-// The seconds of the fastest run of each benchmark, for the ratios printed at the end.
-std::map<std::string, double>& Seconds() {
-  static std::map<std::string, double> seconds;
-  return seconds;
-}
-
-class Stopwatch {
-public:
-  explicit Stopwatch(std::string key) : FKey(std::move(key)) {}
-  void Start() { FStart = std::chrono::steady_clock::now(); }
-  void Stop() {
-    const double run =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
-    FBest = FRuns++ == 0 ? run : std::min(FBest, run);
-  }
-  ~Stopwatch() {
-    if (FRuns)
-      Seconds()[FKey] = FBest;
-  }
-
-private:
-  std::string FKey;
-  std::chrono::steady_clock::time_point FStart;
-  double FBest = 0;
-  int FRuns = 0;
-};
-
-// An engine of the benchmark's own with a database of a million rows, and a session on it.
-class Database {
-public:
-  Database() {
-    FDir = std::filesystem::temp_directory_path() / ("bench-asa-" + std::to_string(getpid()));
-    std::filesystem::create_directories(FDir);
-    FFile = (FDir / "bench.db").string();
-    const String engine = vcl::Utf8ToString("benchasa" + std::to_string(getpid()));
-    {
-      vcl::Owned<TAsaSession> utility = NewSession();
-      utility->SetServerType(stServer);
-      utility->SetLoginEngineName(engine);
-      utility->SetServerParams(u"-su utilpw");
-      utility->SetClientParams(u"dbn=utility_db");
-      utility->SetLoginUser(u"DBA");
-      utility->SetLoginPassword(u"utilpw");
-      utility->Open();
-      Run(*utility, "create database '" + FFile + "' dba user 'DBA' dba password 'pw'");
-      FSession = NewSession();
-      FSession->SetServerType(stServer);
-      FSession->SetLoginEngineName(engine);
-      FSession->SetLoginDatabase(vcl::Utf8ToString(FFile));
-      FSession->SetLoginUser(u"DBA");
-      FSession->SetLoginPassword(u"pw");
-      FSession->Open();
-    }
-    Run(*FSession, "create table t(id int primary key, name varchar(40), amount double)");
-    Run(*FSession, "insert into t with recursive r(i) as (select 1 union all select i + 1 from r "
-                   "where i < " +
-                       std::to_string(kRows) + ") select i, 'name ' || i, i * 0.5 from r");
-  }
-  ~Database() {
-    FSession.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(FDir, ignored);
-  }
-
-  static void Run(TAsaSession& session, const std::string& sql) {
-    vcl::Owned<TAsaSQL> statement(TAsaSQL::Create(nullptr));
-    statement->SetSession(&session);
-    statement->SetWantExceptions(true);
-    statement->Execute(vcl::Utf8ToString(sql), {});
-  }
-
-  vcl::Owned<TAsaSession> FSession;
-  std::string FFile;
-
-private:
-  static vcl::Owned<TAsaSession> NewSession() {
-    vcl::Owned<TAsaSession> session(TAsaSession::Create(nullptr));
-    session->SetLibraryPath(vcl::Utf8ToString(ORV_DBLIB_DIR));
-    session->SetLibraryFile(u"dblib17.dll");
-    return session;
-  }
-
-  std::filesystem::path FDir;
-};
-
+// A table of a million rows.
 Database& TheDatabase() {
-  static Database database;
+  static Database database("bench-asa");
+  static const bool filled = (database.MakeTable(kRows), true);
+  static_cast<void>(filled);
   return database;
 }
 
@@ -131,7 +40,7 @@ void ScanThroughCursor(benchmark::State& state) {
   cursor->SetMaxFetchCount(window);
   if (stream)
     cursor->SetCursorType(actNoScroll);
-  Stopwatch watch("cursor " + std::to_string(window) + (stream ? " stream" : ""));
+  Stopwatch watch("cursor " + std::to_string(window) + (stream ? " stream" : ""), kRows);
   const vcl::Variant columns[] = {Integer(0), Integer(1), Integer(2)};
   for (auto _ : state) {
     watch.Start();
@@ -162,7 +71,7 @@ void ScanThroughSqlite(benchmark::State& state) {
   const std::string query = vcl::StringToUtf8(kQuery);
   if (sqlite3_prepare_v2(db, query.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
     throw std::runtime_error(sqlite3_errmsg(db));
-  Stopwatch watch("sqlite scan");
+  Stopwatch watch("sqlite scan", kRows);
   for (auto _ : state) {
     watch.Start();
     double sum = 0;
@@ -189,7 +98,7 @@ void ScanThroughSqlite(benchmark::State& state) {
 
 void InsertThroughCursor(benchmark::State& state) {
   TAsaSession& session = *TheDatabase().FSession;
-  Stopwatch watch("cursor insert");
+  Stopwatch watch("cursor insert", kRows);
   for (auto _ : state) {
     Database::Run(session, "create table ins(id int primary key, name varchar(40), amount double)");
     vcl::Owned<TAsaSQL> cursor(TAsaSQL::Create(nullptr));
@@ -209,34 +118,7 @@ void InsertThroughCursor(benchmark::State& state) {
 }
 
 void InsertThroughSqlite(benchmark::State& state) {
-  const std::string file = TheDatabase().FFile + ".sqlite";
-  sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
-  sqlite3_exec(db, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
-  Stopwatch watch("sqlite insert");
-  for (auto _ : state) {
-    sqlite3_exec(db, "create table ins(id int primary key, name varchar(40), amount double)",
-                 nullptr, nullptr, nullptr);
-    watch.Start();
-    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "insert into ins values (?, ?, ?)", -1, &stmt, nullptr);
-    char name[32];
-    for (int i = 1; i <= kRows; ++i) {
-      const int length = std::snprintf(name, sizeof name, "name %d", i);
-      sqlite3_bind_int(stmt, 1, i);
-      sqlite3_bind_text(stmt, 2, name, length, SQLITE_TRANSIENT);
-      sqlite3_bind_double(stmt, 3, i * 0.5);
-      sqlite3_step(stmt);
-      sqlite3_reset(stmt);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-    watch.Stop();
-    sqlite3_exec(db, "drop table ins", nullptr, nullptr, nullptr);
-  }
-  sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  bench::InsertThroughSqlite(state, TheDatabase().FFile, kRows);
 }
 
 BENCHMARK(ScanThroughSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -256,13 +138,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  auto ratio = [](const std::string& ours, const std::string& theirs) {
-    const auto& s = Seconds();
-    if (s.count(ours) && s.count(theirs))
-      std::printf("%-18s %.2f of SQLite's own speed\n", ours.c_str(), s.at(theirs) / s.at(ours));
-  };
   for (const char* window : {"cursor 1", "cursor 25", "cursor 200", "cursor 25 stream"})
-    ratio(window, "sqlite scan");
-  ratio("cursor insert", "sqlite insert");
+    bench::PrintRatio(window, "sqlite scan");
+  bench::PrintRatio("cursor insert", "sqlite insert");
   return 0;
 }

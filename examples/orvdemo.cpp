@@ -1,13 +1,16 @@
 // The demo: creates a database in a temporary folder through the utility database of an
 // engine it starts, logs in to it through the login dialog (played by the demo), shows what the
-// session reports, fills a table through host variables and reads it back through a cursor, and
+// session reports, fills a table through host variables, reads it back through a cursor, edits
+// it through a dataset, and
 // disconnects; or, with --sql, shows what the SQL-text routines find in a statement.
+#include "DemoSteps.h"
 #include "ExampleDatabase.h"
 #include "base/OrvUtil.h"
 #include "platform/os/Paths.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
 #include "sqlanywhere/OrvAsa.h"
+#include "sqlanywhere/OrvAsaDS.h"
 #include "sqlanywhere/OrvAsaLg.h"
 
 #include <unistd.h>
@@ -44,8 +47,10 @@ void PrintUsage() {
          "arriving as an event, creates\n"
          "a table, inserts rows through host variables (a long text and binary values among\n"
          "them), prints the rows of a query through a read-only cursor with the long text read\n"
-         "through its blob stream, shows the error of a refused login, disconnects and removes\n"
-         "the folder again.\n"
+         "through its blob stream, then edits the table through a dataset (appends a row with a\n"
+         "long text, edits a field, deletes a row, finds rows with Locate and FindKey) and\n"
+         "shows it after each step, shows the error of a refused login, disconnects and\n"
+         "removes the folder again.\n"
          "\n"
          "With --sql: prints what the SQL-text routines find in an SQL statement: the first\n"
          "table of its FROM clause (without its owner), the ORDER BY fields with their\n"
@@ -239,6 +244,78 @@ void ShowTable(TAsaSession& session) {
   sql->Close();
 }
 
+// The rows a dataset holds, one line each, with the record it stands on marked; the dataset
+// stays on that record.
+void PrintRows(vcl::TDataSet& ds) {
+  const vcl::TBookmark current = ds.Bookmark();
+  ds.DisableControls();
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    const String body = ds.FieldByName(u"body")->AsString();
+    std::cout << (ds.Bookmark() == current ? "  > " : "    ") << "id "
+              << ds.FieldByName(u"id")->AsInteger() << ": "
+              << Utf8(ds.FieldByName(u"title")->AsString()) << ", price "
+              << (ds.FieldByName(u"price")->IsNull() ? std::string("NULL")
+                                                     : Utf8(ds.FieldByName(u"price")->AsString()))
+              << ", body of " << body.size() << " characters \"" << Utf8(body.substr(0, 24))
+              << (body.size() > 24 ? "...\"" : "\"") << "\n";
+  }
+  ds.GotoBookmark(current);
+  ds.EnableControls();
+}
+
+// Edits the table through a query dataset: every post goes to the server through the cursor,
+// and the dataset reads its rows again after it.
+void EditThroughDataset(TAsaSession& session) {
+  vcl::Owned<TAsaDataset> ds(TAsaDataset::Create(nullptr));
+  ds->SetSession(&session);
+  ds->SQL()->SetText(u"select id, title, price, body from notes order by id");
+  ds->SetReadOnly(false);
+  ds->SetSyncInserts(true);
+  ds->Open();
+  std::cout << "\nThe same table through a dataset (order by id; > marks its current record):\n";
+  PrintRows(*ds);
+
+  String text;
+  while (text.size() < 20000)
+    text += u"Posted through the dataset's blob stream. ";
+  ds->Append();
+  ds->FieldByName(u"id")->SetAsInteger(3);
+  ds->FieldByName(u"title")->SetAsString(u"Third note, appended");
+  ds->FieldByName(u"price")->SetAsFloat(7.25);
+  ds->FieldByName(u"body")->SetAsString(text);
+  ds->Post();
+  std::cout << "\nAppended and posted a row with a text of " << text.size()
+            << " characters; the dataset found it again by its key:\n";
+  PrintRows(*ds);
+
+  if (ds->Locate(u"id", vcl::Integer(2), {})) {
+    ds->Edit();
+    ds->FieldByName(u"title")->SetAsString(u"Second note, edited");
+    ds->Post();
+  }
+  std::cout << "\nLocated id 2 and edited its title:\n";
+  PrintRows(*ds);
+
+  ds->First();
+  ds->Delete();
+  std::cout << "\nDeleted the first row:\n";
+  PrintRows(*ds);
+
+  const bool located =
+      ds->Locate(u"title", String(u"THIRD"), {vcl::loCaseInsensitive, vcl::loPartialKey});
+  std::cout << "\nLocate of a title beginning \"THIRD\", case ignored: "
+            << (located ? "found id " + std::to_string(ds->FieldByName(u"id")->AsInteger())
+                        : std::string("not found"))
+            << "\n";
+  const bool keyed = ds->FindKey({vcl::Integer(2)});
+  std::cout << "FindKey(2) over the ORDER BY field id: "
+            << (keyed ? "found \"" + Utf8(ds->FieldByName(u"title")->AsString()) + "\""
+                      : std::string("not found"))
+            << "\n";
+  PrintRows(*ds);
+  ds->Close();
+}
+
 void ShowDatabase(const std::filesystem::path& folder) {
   const std::string utilityPassword = Utf8(NewPassword());
   const std::string dbaPassword = Utf8(NewPassword());
@@ -296,6 +373,9 @@ void ShowDatabase(const std::filesystem::path& folder) {
   ExecuteImmediate(*session, "message 'Hello from the engine' type info to client");
 
   ShowTable(*session);
+  EditThroughDataset(*session);
+  const TDemoContext context{*session, folder, engine, file, dbaPassword};
+  (void)context; // the steps of demo_*.cpp run here, in order
 
   std::cout << "\nA login with a wrong password:\n";
   vcl::Owned<TAsaSession> intruder = NewSession();

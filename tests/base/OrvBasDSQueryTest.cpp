@@ -47,7 +47,6 @@ class TFakeQuery : public TOrvaneCustomDataset {
 
   TFlakySQL* Cursor() const { return static_cast<TFlakySQL*>(OrvaneSQL()); }
   bool HasFlag(Integer flag) const { return FDBFlags.Contains(flag); }
-  TOrvaneIndexDefs* IndexFields() const { return FIndexFields; }
 
 protected:
   using TOrvaneCustomDataset::TOrvaneCustomDataset;
@@ -228,10 +227,9 @@ TEST_F(OrvBasDSQuery, TheProviderReadsAndSetsParameters) {
 }
 
 TEST_F(OrvBasDSQuery, TheDefaultOrderListsDescendingFieldsInBothLists) {
+  ds->SQL()->SetText(u"select n, name from t order by n, name desc");
   EXPECT_EQ(ds->PSGetDefaultOrder(), nullptr);
   ds->Open();
-  ds->IndexFields()->Add(u"n", false);
-  ds->IndexFields()->Add(u"name", true);
   Owned<TIndexDef> order(ds->PSGetDefaultOrder());
   ASSERT_NE(order, nullptr);
   EXPECT_EQ(order->Fields(), u"n;name");

@@ -329,6 +329,45 @@ bool TFakeSQL::Resume() {
   return Next();
 }
 
+std::vector<Variant> TFakeSQL::CurrentValues() {
+  std::vector<Variant> values;
+  for (Integer c = 0; c < FFieldDefs->Count(); ++c) {
+    const TOrvaneFieldDef* def = FFieldDefs->GetItem(c);
+    TOrvaneBlobStream* blob =
+        IsLongKind(def->DataType()) ? FBlobManager->BlobByName(def->Name()) : nullptr;
+    values.push_back(
+        GetNullIndicator(FCurrNullsBuffer, c)
+            ? Null()
+            : GetFieldData(FCurrBuffer, def->Offset(), def->Size(), def->DataType(), blob));
+  }
+  return values;
+}
+
+bool TFakeSQL::Modify() {
+  if (PositionedError)
+    return Fail(PositionedError);
+  Rows.at(static_cast<size_t>(FRowPos)) = CurrentValues();
+  FBlobManager->ClearBlobs();
+  return true;
+}
+
+bool TFakeSQL::Append() {
+  if (PositionedError)
+    return Fail(PositionedError);
+  Rows.push_back(CurrentValues());
+  FRowCount = static_cast<Integer>(Rows.size());
+  FBlobManager->ClearBlobs();
+  return true;
+}
+
+bool TFakeSQL::Delete() {
+  if (PositionedError)
+    return Fail(PositionedError);
+  Rows.erase(Rows.begin() + FRowPos);
+  FRowCount = static_cast<Integer>(Rows.size());
+  return true;
+}
+
 bool TFakeSQL::InternalMoveToFirst() {
   Calls.push_back("MoveToFirst");
   EmptyWindow(-1);

@@ -53,6 +53,8 @@ class TFakeSQL : public orv::TOrvaneSQL {
   vcl::Integer ResumeError = 0;
   vcl::Integer FetchError = 0;
   vcl::Integer OpenError = 0;
+  // A failing Modify, Append or Delete reports this code and changes nothing.
+  vcl::Integer PositionedError = 0;
 
   // Logs the six events.
   void LogEvents();
@@ -78,6 +80,11 @@ class TFakeSQL : public orv::TOrvaneSQL {
   bool Curr() override;
   bool Resume() override;
   bool GetStillInProc() override { return FStillInProc; }
+  // The current row buffer becomes the row the cursor stands on, or a new last row; the row the
+  // cursor stands on is removed.
+  bool Modify() override;
+  bool Append() override;
+  bool Delete() override;
   vcl::Variant GetFieldData(vcl::Byte* buffer, vcl::Integer offset, vcl::Integer size,
                             orv::TOrvaneFieldTypes kind, orv::TOrvaneBlobStream* blob) override;
   void PutFieldData(vcl::Byte* buffer, vcl::Integer offset, vcl::Integer size,
@@ -120,6 +127,8 @@ private:
   // No row in the window; the current row reads as all NULL and the position is rowPos.
   void EmptyWindow(vcl::Integer rowPos);
   bool Fail(vcl::Integer code);
+  // The values of the current row buffer, long ones from their streams.
+  std::vector<vcl::Variant> CurrentValues();
   bool IsProcedure() const { return FCurrOpenStatement.starts_with(u"call"); }
 
   vcl::Integer FWindowStart = 0;

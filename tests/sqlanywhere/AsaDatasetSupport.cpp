@@ -1,7 +1,5 @@
 #include "AsaDatasetSupport.h"
 
-#include "tests/base/OrvBasDSTestTools.h"
-
 #include <cstdlib>
 
 using namespace vcl;
@@ -31,47 +29,39 @@ bool TDatasetSQL::Resume() {
   return InternalDescribeOpen(FReadOnly) && InternalFetchNext();
 }
 
+Integer TDatasetSQL::BlobReads = 0;
+
+namespace {
+
+TAsaGetDataProc* gGetData = nullptr;
+
+void DBLIB_STDCALL CountingGetData(Tsqlca* ca, char* cursor, unsigned column, Integer offset,
+                                   Tsqlda* area, unsigned reserved) {
+  ++TDatasetSQL::BlobReads;
+  gGetData(ca, cursor, column, offset, area, reserved);
+}
+
+} // namespace
+
+void TDatasetSQL::InternalLoadLibraryProcs() {
+  TAsaSQL::InternalLoadLibraryProcs();
+  if (dbpp_get_data != CountingGetData) {
+    gGetData = dbpp_get_data;
+    dbpp_get_data = CountingGetData;
+  }
+}
+
 TOrvaneSQL* TTestDataset::CreateOrvaneSQL() {
   TDatasetSQL* cursor = TDatasetSQL::Create(this);
   cursor->SetWantExceptions(false);
   return cursor;
 }
 
-namespace {
-
-// The driver keeps a date-time value in the client library's record.
-const basetest::TStampFormat AsaStamps{
-    [](const Byte* place) { return GetAsaTimeStamp(ReadValue<Tsqldatetime>(place)); },
-    [](Byte* place, TDateTime value, bool withDate) {
-      Tsqldatetime stamp;
-      PutAsaTimeStamp(withDate, value, stamp);
-      WriteValue(place, stamp);
-    }};
-
-} // namespace
-
-void TTestDataset::RecBufToField(TOrvaneFieldDef* def, Byte* recBuf, void* fieldBuf) {
-  basetest::ColumnToField(def, recBuf, fieldBuf, AsaStamps);
-}
-
-void TTestDataset::FieldToRecBuf(TOrvaneFieldDef* def, Byte* recBuf, const void* fieldBuf) {
-  basetest::FieldToColumn(def, recBuf, fieldBuf, AsaStamps);
-}
-
-String TTestDataset::ReadMemo(TField* field) {
-  const TRecordBuffer buffer = ActiveBuffer();
-  const TBytes& cached = GetBlobData(field, buffer);
-  if (CacheBlobs() && !cached.empty())
-    return Utf8ToString(
-        std::string_view(reinterpret_cast<const char*>(cached.data()), cached.size()));
-  UpdateCursorPos();
-  ++CursorReads;
-  const String value = VarToStr(OrvaneSQL()->GetFieldValue(field->FieldName()));
-  if (CacheBlobs()) {
-    const std::string bytes = StringToUtf8(value);
-    SetBlobData(field, buffer, TBytes(bytes.begin(), bytes.end()));
-  }
-  return value;
+String TTestDataset::KeyFieldNames() const {
+  String names;
+  for (Integer i = 0; i < FKeyFields->Count(); ++i)
+    names += (i > 0 ? u";" : u"") + FKeyFields->Items(i)->FieldName();
+  return names;
 }
 
 } // namespace asatest

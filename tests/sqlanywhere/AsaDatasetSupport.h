@@ -1,10 +1,9 @@
 #pragma once
-// A dataset over the driver's cursor for the tests, until the driver has its own: its cursor
-// moves on to a procedure's next result set, and one column travels between the row image and
-// the framework's field buffer in the driver's formats.
+// The driver's query dataset for the tests, over a cursor that moves on to a procedure's next
+// result set and counts what the tests look at.
 #include "AsaCursorSupport.h"
 
-#include "base/OrvBasDS.h"
+#include "sqlanywhere/OrvAsaDS.h"
 
 namespace asatest {
 
@@ -17,11 +16,22 @@ class TDatasetSQL : public orv::TAsaSQL {
   }
 
   bool Resume() override;
-  // Opens counted, for the tests that a statement was not run.
+  bool Next() override {
+    ++Nexts;
+    return TAsaSQL::Next();
+  }
+  // Opens counted, for the tests that a statement was not run; rows fetched by Next, for the
+  // tests of where a search stops.
   vcl::Integer Opens = 0;
+  vcl::Integer Nexts = 0;
+  // Calls of the library's read of a long value, by every cursor of this class.
+  static vcl::Integer BlobReads;
 
 protected:
   explicit TDatasetSQL(vcl::TComponent* owner) : TAsaSQL(owner) {}
+
+  // Counts the library's reads of long values.
+  void InternalLoadLibraryProcs() override;
 
   bool InternalOpen(bool readOnly, vcl::TStrings* blobVars) override {
     ++Opens;
@@ -29,8 +39,9 @@ protected:
   }
 };
 
-class TTestDataset : public orv::TOrvaneDataset {
-  VCL_CLASS(TTestDataset, orv::TOrvaneDataset)
+// The driver's query dataset over the cursor above, with what the tests look at.
+class TTestDataset : public orv::TAsaDataset {
+  VCL_CLASS(TTestDataset, orv::TAsaDataset)
 
   static TTestDataset* Create(vcl::TComponent* owner = nullptr) {
     return vcl::Construct(new TTestDataset(owner));
@@ -38,23 +49,15 @@ class TTestDataset : public orv::TOrvaneDataset {
 
   TDatasetSQL* Cursor() const { return static_cast<TDatasetSQL*>(OrvaneSQL()); }
   void SetSQL(const std::string& text) { SQL()->SetText(vcl::Utf8ToString(text)); }
-  void SetReadOnly(bool value) { FReadOnly = value; }
   bool HasFlags() const { return !FDBFlags.Empty(); }
   bool IsResumed() const { return FIsResumed; }
-
-  // The text of a memo field of the active record as a blob field would read it: from the
-  // record's blob cache while CacheBlobs is set and the entry is filled, else through the
-  // cursor's blob stream of the record's row, which fills the entry when CacheBlobs is set.
-  vcl::String ReadMemo(vcl::TField* field);
-  // How often ReadMemo went to the cursor.
-  vcl::Integer CursorReads = 0;
+  // The names of the fields that find an inserted row again, joined by ";".
+  vcl::String KeyFieldNames() const;
 
 protected:
-  explicit TTestDataset(vcl::TComponent* owner) : TOrvaneDataset(owner) {}
+  explicit TTestDataset(vcl::TComponent* owner) : TAsaDataset(owner) {}
 
   orv::TOrvaneSQL* CreateOrvaneSQL() override;
-  void RecBufToField(orv::TOrvaneFieldDef* def, vcl::Byte* recBuf, void* fieldBuf) override;
-  void FieldToRecBuf(orv::TOrvaneFieldDef* def, vcl::Byte* recBuf, const void* fieldBuf) override;
 };
 
 } // namespace asatest

@@ -124,25 +124,28 @@ TEST_F(AsaDataset, BlobCacheServesTheActiveRecordUntilItIsFetchedAgain) {
   for (bool cache : {true, false}) {
     SCOPED_TRACE(cache ? "CacheBlobs on" : "CacheBlobs off");
     ds->SetCacheBlobs(cache);
-    ds->CursorReads = 0;
     ds->Open();
     TField* note = ds->FieldByName(u"note");
+    // The library's reads of long values while the memo is read once.
+    const auto readsOf = [&](const char16_t* expected) {
+      const Integer before = TDatasetSQL::BlobReads;
+      EXPECT_EQ(note->AsString(), expected);
+      return TDatasetSQL::BlobReads - before;
+    };
     ds->MoveBy(2);
-    EXPECT_EQ(ds->ReadMemo(note), u"note 3");
-    EXPECT_EQ(ds->ReadMemo(note), u"note 3");
-    EXPECT_EQ(ds->CursorReads, cache ? 1 : 2);
+    const Integer first = readsOf(u"note 3");
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(readsOf(u"note 3"), cache ? 0 : first);
     // Another record of the window reads its own value.
     ds->Next();
-    EXPECT_EQ(ds->ReadMemo(note), u"note 4");
+    EXPECT_EQ(readsOf(u"note 4"), first);
     ds->Prior();
-    EXPECT_EQ(ds->ReadMemo(note), u"note 3");
-    EXPECT_EQ(ds->CursorReads, cache ? 2 : 4);
+    EXPECT_EQ(readsOf(u"note 3"), cache ? 0 : first);
     // Scrolled out of the window and back, the record was fetched anew.
     ds->Last();
     ds->First();
     ds->MoveBy(2);
-    EXPECT_EQ(ds->ReadMemo(note), u"note 3");
-    EXPECT_EQ(ds->CursorReads, cache ? 3 : 5);
+    EXPECT_EQ(readsOf(u"note 3"), first);
     ds->Close();
   }
 }
