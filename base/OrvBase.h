@@ -57,14 +57,13 @@ public:
   }
 };
 
-// The body of every class of the exception tree below EOrvaneException.
+// The body of every class of the exception tree below EOrvaneException. Its class object is
+// defined by ORV_IMPLEMENT_EXCEPTION in one source file: an inline one would be a unique
+// symbol of every library that uses it, and the loader never unloads a library that holds one.
 #define ORV_EXCEPTION_CLASS_BODY(Name, Base)                                                       \
 public:                                                                                            \
   using Base::Base;                                                                                \
-  static ::orv::EOrvaneExceptionClass StaticClass() {                                              \
-    static const ::orv::TOrvaneExceptionClassOf<Name> meta(u"" #Name, Base::StaticClass());        \
-    return &meta;                                                                                  \
-  }                                                                                                \
+  static ::orv::EOrvaneExceptionClass StaticClass();                                               \
   ::orv::EOrvaneExceptionClass ClassType() const override {                                        \
     return StaticClass();                                                                          \
   }                                                                                                \
@@ -83,6 +82,13 @@ public:                                                                         
   class Name : public Base {                                                                       \
     ORV_EXCEPTION_CLASS_BODY(Name, Base)                                                           \
   };
+
+// In the source of the exception class: defines its class object.
+#define ORV_IMPLEMENT_EXCEPTION(Name, Base)                                                        \
+  ::orv::EOrvaneExceptionClass Name::StaticClass() {                                               \
+    static const ::orv::TOrvaneExceptionClassOf<Name> meta(u"" #Name, Base::StaticClass());        \
+    return &meta;                                                                                  \
+  }
 
 // The system's exception: usage errors carry ErrorCode 0, database errors the database's code.
 class EOrvaneException : public vcl::Exception {

@@ -2,7 +2,8 @@
 // million rows through dbpp_fetch_array into a window of 25 rows (a stream, and a stored row
 // set) against sqlite3_step with column reads of the same query; and a million prepared
 // inserts with host variables in one transaction against SQLite's own prepared inserts, also
-// into a decimal column that the engine keeps to its scale.
+// into a decimal column that the engine keeps to its scale, and into a database that keeps no
+// transaction log (what the log costs).
 #include "dblib/client/SqlRecords.h"
 
 #include <benchmark/benchmark.h>
@@ -82,11 +83,11 @@ public:
     std::error_code ignored;
     std::filesystem::remove_all(FDir, ignored);
   }
-  // Creates a database file and connects the area to it; its path.
-  std::string NewDatabase(const std::string& name) {
+  // Creates a database file (options after the password) and connects the area to it; its path.
+  std::string NewDatabase(const std::string& name, const std::string& options = {}) {
     std::string file = (FDir / (name + ".db")).string();
     Call("db_string_connect", "eng=" + FEngine + ";dbn=utility_db;uid=DBA;pwd=utilpw");
-    Execute("create database '" + file + "' dba password 'pw'");
+    Execute("create database '" + file + "' dba password 'pw' " + options);
     Connect(file);
     return file;
   }
@@ -245,7 +246,8 @@ void BM_ScanSqlite(benchmark::State& state) {
 
 // The insert benchmarks fill a fresh database file in every iteration; the amount column is a
 // double, or a decimal that the engine keeps to its scale.
-void InsertThroughLibrary(benchmark::State& state, const char* key, const char* amountType) {
+void InsertThroughLibrary(benchmark::State& state, const char* key, const char* amountType,
+                          const char* options = "") {
   Client& c = TheClient();
   auto execute =
       c.Get<void (*)(Tsqlca*, void*, char*, int16_t*, Tsqlda*, Tsqlda*)>("dbpp_execute_into");
@@ -262,7 +264,7 @@ void InsertThroughLibrary(benchmark::State& state, const char* key, const char* 
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    c.NewDatabase(std::string(key) + std::to_string(++round));
+    c.NewDatabase(std::string(key) + std::to_string(++round), options);
     c.Execute(std::string("create table ins(id int primary key, name varchar(40), amount ") +
               amountType + ")");
     c.Commit();
@@ -288,6 +290,10 @@ void InsertThroughLibrary(benchmark::State& state, const char* key, const char* 
 
 void BM_InsertThroughLibrary(benchmark::State& state) {
   InsertThroughLibrary(state, "insert.library", "double");
+}
+
+void BM_InsertWithoutLogThroughLibrary(benchmark::State& state) {
+  InsertThroughLibrary(state, "insert.nolog", "double", "transaction log off");
 }
 
 void BM_InsertNumericThroughLibrary(benchmark::State& state) {
@@ -410,6 +416,7 @@ BENCHMARK(BM_ScanStoredThroughLibrary)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_InsertSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertNumericThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InsertWithoutLogThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CallThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FunctionInQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -436,6 +443,7 @@ int main(int argc, char** argv) {
   PrintRatio("scan, stored row set:", "scan.stored", "scan.sqlite", 0.85);
   PrintRatio("prepared inserts:", "insert.library", "insert.sqlite", 0.8);
   PrintRatio("numeric(12,2) inserts:", "insert.numeric", "insert.sqlite", 0.8);
+  PrintRatio("inserts without the log:", "insert.nolog", "insert.sqlite", 0.8);
   PrintMicroseconds("call of a stored function:", "call.library", kCalls);
   PrintMicroseconds("function in a query, a row:", "function.query", kCalls);
   benchmark::Shutdown();

@@ -7,9 +7,18 @@
 #include <string>
 
 struct TDemoContext {
-  orv::TAsaSession& Session; // connected as DBA, read-committed
+  orv::TAsaSession& Session;    // connected as DBA, read-committed
   std::filesystem::path Folder; // the demo's temporary folder, removed at its end
-  vcl::String Engine; // the name of the running engine
-  std::string File; // the database file
+  vcl::String Engine;           // the name of the running engine
+  std::string File;             // the database file
   std::string DbaPassword;
 };
+
+// Backs the database and its log up into a folder under the context's, renaming the log.
+void DemoBackup(const TDemoContext& context);
+
+// A listener waits for an alert that a child process (the demo started again with
+// --alert-child) posts through an engine of its own on the same file.
+void DemoAlerts(const TDemoContext& context);
+// The child: reads the DBA password from its standard input; the exit status.
+int DemoAlertsChild(const char* file, const char* libraryFolder);

@@ -19,6 +19,8 @@ public:
 
   // The session connected as DBA.
   orv::TAsaSession& Session() { return *FSession; }
+  // The example's temporary folder, which holds the database file.
+  const std::filesystem::path& Folder() const { return FFolder; }
   // A further connection to the same database, through the running engine.
   vcl::Owned<orv::TAsaSession> Connect();
   // A statement object on the session that raises the driver's exception on failure.

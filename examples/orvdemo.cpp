@@ -1,7 +1,7 @@
 // The demo: creates a database in a temporary folder through the utility database of an
 // engine it starts, logs in to it through the login dialog (played by the demo), shows what the
 // session reports, fills a table through host variables, reads it back through a cursor, edits
-// it through a dataset, and
+// it through a dataset, backs it up, and
 // disconnects; or, with --sql, shows what the SQL-text routines find in a statement.
 #include "DemoSteps.h"
 #include "ExampleDatabase.h"
@@ -49,7 +49,9 @@ void PrintUsage() {
          "them), prints the rows of a query through a read-only cursor with the long text read\n"
          "through its blob stream, then edits the table through a dataset (appends a row with a\n"
          "long text, edits a field, deletes a row, finds rows with Locate and FindKey) and\n"
-         "shows it after each step, shows the error of a refused login, disconnects and\n"
+         "shows it after each step, backs the database and its transaction log up into a\n"
+         "folder with the progress of each file (the server's log renamed), shows the error\n"
+         "of a refused login, disconnects and\n"
          "removes the folder again.\n"
          "\n"
          "With --sql: prints what the SQL-text routines find in an SQL statement: the first\n"
@@ -376,6 +378,8 @@ void ShowDatabase(const std::filesystem::path& folder) {
   EditThroughDataset(*session);
   const TDemoContext context{*session, folder, engine, file, dbaPassword};
   (void)context; // the steps of demo_*.cpp run here, in order
+  DemoBackup(context);
+  DemoAlerts(context);
 
   std::cout << "\nA login with a wrong password:\n";
   vcl::Owned<TAsaSession> intruder = NewSession();
@@ -422,6 +426,8 @@ int main(int argc, char* argv[]) {
   }
   if (argc == 1)
     return RunDatabaseDemo();
+  if (argc == 4 && std::string_view(argv[1]) == "--alert-child")
+    return DemoAlertsChild(argv[2], argv[3]);
   if (std::string_view(argv[1]) != "--sql") {
     PrintUsage();
     return 2;

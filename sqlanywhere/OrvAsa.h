@@ -158,6 +158,22 @@ enum TServerMessageType : uint8_t { smtUnknown, smtInfo, smtWarning, smtAction, 
 const vcl::TEnumInfo& TAsaServerTypeInfo();
 const vcl::TEnumInfo& TAsaTransIsolationInfo();
 
+enum TBackupType : uint8_t {
+  btFull,
+  btFullRenameLog,
+  btRenameLog,
+  btFullRenameLocalLog,
+  btRenameLocalLog,
+  btFullRestartLog,
+  btRestartLog,
+};
+
+// The backup's messages.
+extern const vcl::TResStringRec ORVASA_ERR_BACKUP_WRITE;
+extern const vcl::TResStringRec ORVASA_ERR_BACKUP_ABORTED;
+extern const vcl::TResStringRec ORVASA_ERR_BACKUP_RENAMELOG;
+extern const vcl::TResStringRec ORVASA_ERR_BACKUP_PAGE;
+
 using TBackupEvent =
     std::function<void(vcl::TObject* Sender, const vcl::String& BackupFile, vcl::Integer CurrPage,
                        vcl::Integer NumOfPages, bool& AbortBackup)>;
@@ -245,6 +261,12 @@ class TAsaSession : public TOrvaneSession {
   bool StartDatabase(const char16_t* UtilityConnParams);
   bool StopDatabase(const char16_t* UtilityConnParams);
   bool TimeChange();
+  // Copies the database's files and its transaction log, page by page, into the folder
+  // AFilePath ("\" read as "/"; empty: the current folder), and renames or restarts the
+  // server's log as the type says. A file the database lacks ends the sequence of files; any
+  // other failure makes the result false, and the log is then neither copied nor renamed.
+  // The log-only types give the log step's result.
+  bool Backup(const vcl::String& AFilePath, TBackupType ABackupType);
 
   // Published settings.
   const vcl::String& ClientParams() const { return FClientParams; }
@@ -329,6 +351,11 @@ protected:
   // Sets "ansi_update_constraints" to Value when it differs; never raises.
   void SetAnsiUpdateConstraints(const vcl::String& Value);
 
+  // One file of Backup: copied (true), absent (false, FBackupFileAbsent set) or failed.
+  bool BackupOneFile(vcl::Integer FileNumber);
+  // A failure of the backup's own (code 0): raised with WantExceptions, else the last error.
+  bool BackupFailed(const vcl::TResStringRec& Message);
+
   // Callback handlers, reached through the thunks.
   void StartCall(TAsaNotifyCallbackArgs* Args);
   void FinishCall(TAsaNotifyCallbackArgs* Args);
@@ -385,6 +412,13 @@ protected:
   bool FTrimBlanks = false;
   bool FWantRowCounts = true;
   TBackupEvent FOnBackup;
+  // The state of a running Backup.
+  vcl::String FBackupPath;
+  TBackupType FBackupType = btFull;
+  Psqlda FBackupSqlda = nullptr;
+  std::vector<vcl::Byte> FBackupBuffer;
+  std::vector<vcl::String> FBackupLocalNames;
+  bool FBackupFileAbsent = false;
   vcl::TNotifyEvent FOnServerStart;
   vcl::TNotifyEvent FOnServerFinish;
   TServerWaitEvent FOnServerWait;
@@ -573,6 +607,23 @@ class TAsaSQL : public TOrvaneSQL {
   VCL_CLASS(TAsaSQL, TOrvaneSQL)
 
   static TAsaSQL* Create(vcl::TComponent* AOwner) { return vcl::Construct(new TAsaSQL(AOwner)); }
+
+  // Runs a statement text at once, without preparing it, then commits when auto-commit is on
+  // outside a transaction; RowsProcessed takes the rows it touched. A failed commit makes the
+  // result false with the commit's status.
+  bool ExecuteImmediate(const vcl::String& ASQL);
+  // The access plan of the open cursor; EAsaException "The cursor is not opened" otherwise.
+  vcl::String Explain();
+  // Moves an open procedure cursor on to its next result set, described anew and with its
+  // first rows fetched; false, with StillInProc cleared, when the procedure has none (105).
+  bool Resume() override;
+  // True when the cursor is treated as a call with several result sets (library above 5).
+  bool GetResumable() const;
+  void SetResumable(bool Value);
+  bool Resumable() const { return GetResumable(); }
+  // The open cursor's base table from the library (above version 4), else the first table of
+  // the statement's FROM clause; never raises.
+  vcl::String GetTableName() override;
 
   // Driver slots that applications and datasets call.
   bool GetStillInProc() override;
@@ -780,5 +831,10 @@ protected:
   TAsaBlobStream(TOrvaneBlobManager* AManager, const vcl::String& AFieldName)
       : TOrvaneBlobStream(AManager, AFieldName) {}
 };
+
+namespace OrvAsa {
+// The unit's registration: TAsaSession and TAsaSQL on the palette page "Orvane".
+void Register();
+} // namespace OrvAsa
 
 } // namespace orv

@@ -3,6 +3,7 @@
 // and the catalogue queries they send.
 #include "sqlanywhere/OrvAsaDS.h"
 #include "base/OrvUtil.h"
+#include "platform/designide/Registration.h"
 #include "platform/rtl/DateTime.h"
 
 #include <algorithm>
@@ -332,6 +333,10 @@ void TAsaCustomStoredProc::BuildSPCallStatement(const String& ResultParam,
     FSQL->Add(Format(u"%s = call %s(%s)", {ResultParam, FProcName, Arguments}));
   else
     FSQL->Add(Format(u"call %s(%s)", {FProcName, Arguments}));
+}
+
+void OrvAsaDS::Register() {
+  RegisterComponents(u"Orvane", {TAsaDataset::StaticClass(), TAsaStoredProc::StaticClass()});
 }
 
 } // namespace orv

@@ -85,4 +85,9 @@ protected:
   explicit TAsaStoredProc(vcl::TComponent* AOwner) : TAsaCustomStoredProc(AOwner) {}
 };
 
+namespace OrvAsaDS {
+// The unit's registration: TAsaDataset and TAsaStoredProc on the palette page "Orvane".
+void Register();
+} // namespace OrvAsaDS
+
 } // namespace orv

@@ -1,5 +1,6 @@
 #include "sqlanywhere/OrvAsaLg.h"
 
+#include "platform/designide/Registration.h"
 #include "platform/os/Paths.h"
 
 #include <string_view>
@@ -291,6 +292,10 @@ void OrvAsaLgInitialization() {
 void OrvAsaLgFinalization() {
   UnRegisterFormResource(u"TAsaLoginForm");
   UnRegisterClass(TAsaLoginForm::StaticClass());
+}
+
+void OrvAsaLg::Register() {
+  RegisterComponents(u"Orvane", {TAsaLogin::StaticClass()});
 }
 
 } // namespace orv

@@ -128,4 +128,9 @@ private:
 void OrvAsaLgInitialization();
 void OrvAsaLgFinalization();
 
+namespace OrvAsaLg {
+// The unit's registration: TAsaLogin on the palette page "Orvane".
+void Register();
+} // namespace OrvAsaLg
+
 } // namespace orv

@@ -3,6 +3,7 @@
 #include "sqlanywhere/OrvAsa.h"
 
 #include "base/OrvUtil.h"
+#include "platform/designide/Registration.h"
 
 #include <cstring>
 #include <type_traits>
@@ -56,6 +57,8 @@ const TEnumInfo& TAsaTransIsolationInfo() {
                                u"atReapeatableRead", u"atSerializable"}};
   return info;
 }
+
+ORV_IMPLEMENT_EXCEPTION(EAsaException, EOrvaneException)
 
 VCL_IMPLEMENT_CLASS(
     TAsaSession,
@@ -224,6 +227,10 @@ void TAsaSession::SetAnsiUpdateConstraints(const String& Value) {
     throw;
   }
   FWantExceptions = wantExceptions;
+}
+
+void OrvAsa::Register() {
+  RegisterComponents(u"Orvane", {TAsaSession::StaticClass(), TAsaSQL::StaticClass()});
 }
 
 } // namespace orv

@@ -98,6 +98,15 @@ DBLIB_EXPORT unsigned DBLIB_CALL db_find_engine(Tsqlca* sqlca, char* name) {
   return Succeeded(sqlca);
 }
 
+DBLIB_EXPORT void DBLIB_CALL db_backup(Tsqlca* sqlca, int op, int file, int page, Tsqlda* area) {
+  api::Backup(sqlca, op, file, page, area);
+}
+
+DBLIB_EXPORT unsigned DBLIB_CALL db_delete_file(Tsqlca* sqlca, char* name) {
+  api::DeleteFile(sqlca, name);
+  return Succeeded(sqlca);
+}
+
 #if DBLIB_VERSION >= 5
 // Version 5 answers no probe; from 6 on a build serves the probes up to its own version. The
 // probe is a 16-bit value in a full argument slot.

@@ -1,6 +1,7 @@
 #include "dblib/engine/Api.h"
 
 #include "dblib/engine/Area.h"
+#include "dblib/engine/Backup.h"
 #include "dblib/engine/ConnectionString.h"
 #include "dblib/engine/Engine.h"
 #include "dblib/engine/Request.h"
@@ -557,6 +558,52 @@ void ExecuteImmediate(Tsqlca* sqlca, const char* text) {
     if (!text)
       throw SqlError(kNilArgument, "statement text");
     return dblib::ExecuteImmediate(connection, text);
+  });
+}
+
+void Backup(Tsqlca* sqlca, int op, int file, int page, Tsqlda* area) {
+  OnConnection(sqlca, [&](Connection& connection) -> Outcome {
+    dblib::Backup* backup = connection.GetBackup();
+    if (op == 1) {
+      connection.SetBackup(nullptr);
+      connection.SetBackup(std::make_unique<dblib::Backup>(connection));
+      return {kOk, {}, connection.GetBackup()->PageSize()};
+    }
+    if (op == 5) {
+      connection.SetBackup(nullptr);
+      return {};
+    }
+    if (!backup)
+      throw SqlError(kNoBackup, "no backup was started");
+    switch (op) {
+    case 2: {
+      auto opened = backup->Open(file);
+      return {kOk, opened.name, opened.pages};
+    }
+    case 3:
+      return {kOk, backup->ReadPage(page, area, false), 0};
+    case 4:
+      backup->Close();
+      return {};
+    case 6:
+      return {kOk, backup->ReadPage(page, area, true), 0};
+    default:
+      throw SqlError(kBadArgument, "backup operation " + std::to_string(op));
+    }
+  });
+}
+
+void DeleteFile(Tsqlca* sqlca, const char* name) {
+  OnConnection(sqlca, [&](Connection& connection) -> int64_t {
+    if (!name)
+      throw SqlError(kNilArgument, "file name");
+    auto database = connection.GetDatabase();
+    TransactionLog* log = database ? database->Log() : nullptr;
+    // Only a bare name the backup itself gave: nothing from outside names a path.
+    std::string file = name;
+    if (!log || file.find('/') != std::string::npos || !log->DeleteRenamed(file))
+      throw SqlError(kPermissionDenied, "only a transaction log that a backup renamed is deleted");
+    return 0;
   });
 }
 

@@ -36,5 +36,11 @@ void Rollback(Tsqlca* sqlca);
 void GetOption(Tsqlca* sqlca, const char* name, Tsqlda* area);
 void SetOption(Tsqlca* sqlca, int temporary, int forPublic, const char* name, Tsqlda* area);
 void ExecuteImmediate(Tsqlca* sqlca, const char* text);
+// op 1 start (sqlerrd[2] the page size), 2 open file (sqlerrd[2] its pages, sqlerrmc its bare
+// name; 100 for a file the database lacks), 3 read a page, 4 close the file, 5 end, 6 read a
+// page of the log, renaming the log after its last page (sqlerrmc the renamed file's name).
+void Backup(Tsqlca* sqlca, int op, int file, int page, Tsqlda* area);
+// Deletes a transaction log that a backup of the connection's database renamed.
+void DeleteFile(Tsqlca* sqlca, const char* name);
 
 } // namespace dblib::api

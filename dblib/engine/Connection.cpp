@@ -1,7 +1,9 @@
 #include "dblib/engine/Connection.h"
 
 #include "dblib/engine/Alerts.h"
+#include "dblib/engine/Backup.h"
 #include "dblib/engine/Catalogue.h"
+#include "dblib/engine/ChangeRecorder.h"
 #include "dblib/engine/ConnectionString.h"
 #include "dblib/engine/Engine.h"
 #include "dblib/engine/Sqlite.h"
@@ -79,6 +81,8 @@ void Connection::Open(const std::string& user, const std::string& password,
       FUser = *record;
       LoadStoredOptions();
       EnsureCatalogue(FDb);
+      if (TransactionLog* log = FDatabase->Log())
+        FRecorder = std::make_unique<ChangeRecorder>(FDb, FGuard, *log);
     }
   } catch (...) {
     Close();
@@ -121,6 +125,9 @@ bool Connection::TryBegin(RequestEvents* events) {
 
 void Connection::End() {
   FEvents = nullptr;
+  // SQLite ends a transaction by itself on some failures (an interrupted write among them).
+  if (FWriting && FDb && sqlite3_get_autocommit(FDb))
+    SetWriting(false);
   if (FDropped)
     Close();
   std::lock_guard lock(FRequestMutex);
@@ -148,7 +155,12 @@ void Connection::CloseIfDropped() {
     End();
 }
 
+void Connection::SetBackup(std::unique_ptr<Backup> backup) {
+  FBackup = std::move(backup);
+}
+
 void Connection::Close() {
+  FBackup.reset();
   if (!FDb)
     return;
   FWorkspace->Clear();
@@ -161,8 +173,20 @@ void Connection::Close() {
     sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   EndSubscriptions(*this);
+  SetWriting(false);
+  FRecorder.reset();
   sqlite3_close_v2(FDb);
   FDb = nullptr;
+}
+
+void Connection::SetWriting(bool writing) {
+  if (FWriting == writing || !FDatabase)
+    return;
+  FWriting = writing;
+  if (writing)
+    FDatabase->AddWriter();
+  else
+    FDatabase->RemoveWriter();
 }
 
 void Connection::FireWaitIfDue() {
@@ -217,14 +241,22 @@ int Connection::Busy(void* self, int count) {
 }
 
 void Connection::EnterTransaction(bool writes) {
-  if (!FDb || !sqlite3_get_autocommit(FDb))
+  if (!FDb)
     return;
-  SystemMode system(FGuard);
-  if (writes) {
-    FWorkspace->ReleaseSnapshots();
-    ExecSql(FDb, "BEGIN IMMEDIATE");
-  } else if (FOptions.IsolationLevel() >= 2) {
-    ExecSql(FDb, "BEGIN DEFERRED");
+  if (sqlite3_get_autocommit(FDb)) {
+    SystemMode system(FGuard);
+    if (writes) {
+      FWorkspace->ReleaseSnapshots();
+      ExecSql(FDb, "BEGIN IMMEDIATE");
+    } else if (FOptions.IsolationLevel() >= 2) {
+      ExecSql(FDb, "BEGIN DEFERRED");
+    }
+  }
+  // A transaction that writes, also one that began by reading, is one the log records.
+  if (writes && !sqlite3_get_autocommit(FDb)) {
+    SetWriting(true);
+    if (FRecorder)
+      FRecorder->Join();
   }
 }
 
@@ -256,10 +288,15 @@ void Connection::LockForWrite() {
 void Connection::Commit() {
   if (FDb && !sqlite3_get_autocommit(FDb)) {
     SystemMode system(FGuard);
-    ExecSql(FDb, "COMMIT");
+    auto commit = [this] { ExecSql(FDb, "COMMIT"); };
+    if (FRecorder)
+      FRecorder->Commit(commit);
+    else
+      commit();
     if (FDatabase)
       FDatabase->NoteTransactionEnded();
   }
+  SetWriting(false);
   for (auto& [key, action] : std::exchange(FAtCommit, {}))
     action();
 }
@@ -272,6 +309,22 @@ void Connection::Rollback() {
     if (FDatabase)
       FDatabase->NoteTransactionEnded();
   }
+  SetWriting(false);
+}
+
+void Connection::WriteAtOnce(const std::function<void()>& body) {
+  if (!FDb || !sqlite3_get_autocommit(FDb)) {
+    body();
+    return;
+  }
+  EnterTransaction(true);
+  try {
+    body();
+  } catch (...) {
+    Rollback();
+    throw;
+  }
+  Commit();
 }
 
 void Connection::AtCommit(const std::string& key, std::function<void()> action) {
@@ -286,7 +339,8 @@ void Connection::SetOption(const std::string& name, const std::string& value, bo
     if (forPublic && !FUser.dba)
       throw SqlError(kPermissionDenied, "only a DBA sets options for all users");
     SystemMode system(FGuard);
-    StoreOption(FDb, forPublic ? kPublicOptionsId : FUser.id, canonical, normal);
+    WriteAtOnce(
+        [&] { StoreOption(FDb, forPublic ? kPublicOptionsId : FUser.id, canonical, normal); });
   }
   FOptions.Set(canonical, normal);
 }

@@ -21,6 +21,8 @@
 
 namespace dblib {
 
+class Backup;
+class ChangeRecorder;
 class Engine;
 class Workspace;
 
@@ -98,8 +100,19 @@ public:
   // Holds the database's write lock until commit or rollback (a row lock, a positioned
   // statement), also when a read transaction is open already; waits at most blocking_timeout.
   void LockForWrite();
+  // Commits through the transaction log when the database keeps one.
   void Commit();
   void Rollback();
+  // Runs an engine statement's writes: within the open transaction, or, when none is open, in
+  // one of their own that commits at once (rolled back when body raises).
+  void WriteAtOnce(const std::function<void()>& body);
+  // What the open transaction changed, for the log; nil when the database keeps no log.
+  ChangeRecorder* Recorder() const { return FRecorder.get(); }
+  // The connection holds uncommitted writes.
+  bool Writing() const { return FWriting; }
+  // The backup the connection runs, if any; it ends with the connection.
+  Backup* GetBackup() const { return FBackup.get(); }
+  void SetBackup(std::unique_ptr<Backup> backup);
   // Work to run once the open transaction commits, one action per key; a rollback drops it.
   void AtCommit(const std::string& key, std::function<void()> action);
   // Stores (or, for an empty value, resets) an option for this connection, and with
@@ -113,6 +126,8 @@ private:
   void FireWaitIfDue();
   void InstallHandlers();
   void LoadStoredOptions();
+  // Keeps the database's count of connections with uncommitted writes.
+  void SetWriting(bool writing);
 
   std::weak_ptr<Engine> FEngine;
   std::shared_ptr<Database> FDatabase;
@@ -131,6 +146,9 @@ private:
   std::atomic<bool> FDropped{false};
   RequestEvents* FEvents = nullptr;
   std::unique_ptr<Workspace> FWorkspace;
+  std::unique_ptr<ChangeRecorder> FRecorder;
+  std::unique_ptr<Backup> FBackup;
+  std::atomic<bool> FWriting{false};
   std::mutex FSleepMutex;
   std::condition_variable FSleep;
   bool FWoken = false;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 
 namespace dblib {
 
@@ -734,14 +735,30 @@ int32_t Cursor::GetData(int column, int64_t offset, Tsqlda* area) {
 std::string Cursor::Explain(Connection& connection) const {
   RequireOpen();
   StatementHandle plan = PrepareOne(connection.Handle(), "EXPLAIN QUERY PLAN " + FSql);
-  std::string text;
+  // SQLite's plan is a tree: each step names its parent. A step's own steps follow it in
+  // parentheses; the steps of one level are separated by "; ".
+  struct PlanStep {
+    int id, parent;
+    std::string detail;
+  };
+  std::vector<PlanStep> steps;
   bool row;
-  for (Step(plan.get(), row); row; Step(plan.get(), row)) {
+  for (dblib::Step(plan.get(), row); row; dblib::Step(plan.get(), row)) {
     const unsigned char* detail = sqlite3_column_text(plan.get(), 3);
-    text += (text.empty() ? "" : "; ") +
-            std::string(detail ? reinterpret_cast<const char*>(detail) : "");
+    steps.push_back({sqlite3_column_int(plan.get(), 0), sqlite3_column_int(plan.get(), 1),
+                     detail ? reinterpret_cast<const char*>(detail) : ""});
   }
-  return text;
+  std::function<std::string(int)> level = [&](int parent) {
+    std::string text;
+    for (const PlanStep& step : steps) {
+      if (step.parent != parent)
+        continue;
+      std::string inner = level(step.id);
+      text += (text.empty() ? "" : "; ") + step.detail + (inner.empty() ? "" : " (" + inner + ")");
+    }
+    return text;
+  };
+  return level(0);
 }
 
 } // namespace dblib

@@ -254,6 +254,11 @@ void Explain(Tsqlca* sqlca, const char* cursor, Tsqlda* area) {
   OnConnection(sqlca, [&](Connection& connection) -> int64_t {
     Cursor& c = connection.GetWorkspace().GetCursor(CursorName(cursor));
     std::string plan = c.Explain(connection);
+    // A plan too long for the buffer ends after its last whole step.
+    if (plan.size() > kPlanBytes) {
+      size_t cut = plan.find_last_of(";(", kPlanBytes - 4);
+      plan = plan.substr(0, cut == std::string::npos ? kPlanBytes - 4 : cut) + " ...";
+    }
     WriteTexts(area, {plan}, kPlanBytes);
     return 0;
   });

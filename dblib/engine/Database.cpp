@@ -136,16 +136,56 @@ sqlite3* Database::OpenHandle(HandleGuard& guard) const {
   return db;
 }
 
+std::string LogPathOf(const std::string& databasePath, const std::string& logFile) {
+  size_t slash = databasePath.find_last_of('/');
+  std::string folder = databasePath.substr(0, slash + 1);
+  if (!logFile.empty())
+    return folder + logFile;
+  std::string name = databasePath.substr(slash + 1);
+  size_t dot = name.find_last_of('.');
+  std::string log = (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + ".log";
+  // A database file named like its log keeps both apart.
+  return folder + (log == name ? name + ".log" : log);
+}
+
+void Database::Start() {
+  HandleCloser handle{OpenFile(FPath, SQLITE_OPEN_READWRITE)};
+  sqlite3_busy_timeout(handle.db, 5000);
+  // Under the write lock: an engine of another process that runs the database may be
+  // appending to the log, which is cut back here.
+  ExecSql(handle.db, "BEGIN IMMEDIATE");
+  std::unique_ptr<TransactionLog> log;
+  try {
+    EnsureCatalogue(handle.db);
+    LogState state = EnsureLogState(handle.db);
+    if (state.enabled)
+      log = std::make_unique<TransactionLog>(LogPathOf(FPath, state.fileName), state.databaseId);
+    ExecSql(handle.db, "COMMIT");
+  } catch (...) {
+    sqlite3_exec(handle.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  if (!log)
+    return;
+  ApplyLogRecords(handle.db, log->TakeOpeningContents());
+  FLog = std::move(log);
+}
+
 void Database::CreateFile(const std::string& path, const std::string& dbaUser,
-                          const std::string& dbaPassword) {
+                          const std::string& dbaPassword, bool withLog,
+                          const std::string& logFile) {
   if (path.empty())
     throw SqlError(kBadArgument, "no database file given");
   if (dbaUser.empty() || dbaUser.size() > 128)
     throw SqlError(kBadArgument, "the DBA user name must have 1 to 128 characters");
   if (dbaPassword.empty())
     throw SqlError(kBadArgument, "the DBA password must not be empty");
+  if (logFile.find('/') != std::string::npos || logFile == "." || logFile == "..")
+    throw SqlError(kBadArgument, "the transaction log is named without a folder");
   if (std::filesystem::exists(path))
     throw SqlError(kDatabaseFileExists, path);
+  if (withLog && std::filesystem::exists(LogPathOf(path, logFile)))
+    throw SqlError(kDatabaseFileExists, LogPathOf(path, logFile));
   std::string hash = HashPassword(dbaPassword);
   // Exclusive creation: two creators of one file cannot both succeed. The file is its owner's
   // alone, and SQLite gives the files it makes beside it the same mode.
@@ -176,6 +216,7 @@ void Database::CreateFile(const std::string& path, const std::string& dbaUser,
     SqliteStatement dba(db, "INSERT INTO dbsys_user VALUES(1, ?, ?, 1)");
     dba.Bind(1, dbaUser).Bind(2, hash).Step();
     EnsureCatalogue(db);
+    CreateLogState(db, withLog, logFile);
     ExecSql(db, "COMMIT");
   } catch (...) {
     std::error_code ignored;
@@ -188,12 +229,29 @@ void Database::CreateFile(const std::string& path, const std::string& dbaUser,
 void Database::DropFile(const std::string& path) {
   std::string resolved = ResolveExisting(path);
   CheckFile(resolved);
+  std::string log, id;
+  {
+    HandleCloser handle{OpenFile(resolved, SQLITE_OPEN_READWRITE)};
+    sqlite3_busy_timeout(handle.db, 5000);
+    LogState state = EnsureLogState(handle.db);
+    if (state.enabled)
+      log = LogPathOf(resolved, state.fileName);
+    id = state.databaseId;
+  }
   // The main file goes first: should that fail, the database stays whole with its WAL.
   std::error_code error;
   if (!std::filesystem::remove(resolved, error))
     throw SqlError(kGeneralError, resolved + ": " + error.message());
   for (const char* suffix : {"-wal", "-shm"})
     std::filesystem::remove(resolved + suffix, error);
+  // The log goes with its database, not a file of another one that happens to bear its name.
+  if (!log.empty()) {
+    try {
+      if (ReadLogFile(log).databaseId == id)
+        std::filesystem::remove(log, error);
+    } catch (const SqlError&) {
+    }
+  }
 }
 
 std::optional<UserRecord> FindUser(sqlite3* db, const std::string& name) {

@@ -4,11 +4,13 @@
 // begin with the reserved prefix "dbsys_", which user statements can neither create nor
 // change.
 #include "dblib/engine/Passwords.h"
+#include "dblib/engine/TransactionLog.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -65,6 +67,19 @@ public:
   uint64_t TransactionsEnded() const { return FTransactionsEnded; }
   void NoteTransactionEnded() { ++FTransactionsEnded; }
 
+  // Readies the file for its first connection: catalogue and log state complete, the log
+  // opened (created when missing) and the transactions it holds beyond the file applied.
+  void Start();
+  // The transaction log; nil when the database keeps none.
+  TransactionLog* Log() const { return FLog.get(); }
+  // Connections that hold uncommitted writes.
+  void AddWriter() { ++FWriters; }
+  void RemoveWriter() { --FWriters; }
+  int Writers() const { return FWriters; }
+  // One backup at a time.
+  bool TryBeginBackup() { return !FBackupRunning.exchange(true); }
+  void EndBackup() { FBackupRunning = false; }
+
   // A new handle on the file, checked to be a database of this engine, configured for
   // durable commits and guarded by the authorizer; SqlError on failure.
   sqlite3* OpenHandle(HandleGuard& guard) const;
@@ -72,9 +87,11 @@ public:
   // The absolute, resolved path of an existing file; SqlError(kCannotStartDatabase) when it
   // does not exist.
   static std::string ResolveExisting(const std::string& path);
-  // Creates a new database file with its catalogue and its first DBA user.
+  // Creates a new database file with its catalogue and its first DBA user; its transaction log
+  // (none without withLog) is named logFile, in its folder, or after the file when empty.
   static void CreateFile(const std::string& path, const std::string& dbaUser,
-                         const std::string& dbaPassword);
+                         const std::string& dbaPassword, bool withLog = true,
+                         const std::string& logFile = {});
   // Deletes a database file of this engine (with its WAL files); refuses other files.
   static void DropFile(const std::string& path);
   // Opens and checks a file without keeping it open; with everyPage, SQLite's quick check
@@ -85,8 +102,15 @@ private:
   std::string FName;
   std::string FPath;
   LoginCache FLogins;
+  std::unique_ptr<TransactionLog> FLog;
+  std::atomic<int> FWriters{0};
+  std::atomic<bool> FBackupRunning{false};
   std::atomic<uint64_t> FTransactionsEnded{0};
 };
+
+// The log of a database file: logFile in its folder, or the file's name with ".log" for its
+// extension when empty.
+std::string LogPathOf(const std::string& databasePath, const std::string& logFile);
 
 // Catalogue operations; the caller's handle must be in system mode.
 std::optional<UserRecord> FindUser(sqlite3* db, const std::string& name);

@@ -50,6 +50,7 @@ std::shared_ptr<Database> Engine::StartDatabase(const std::string& file, const s
   }
   Database::CheckFile(path, true);
   auto database = std::make_shared<Database>(dbName, path);
+  database->Start();
   FDatabases.push_back(database);
   if (onPurpose)
     FStartedOnPurpose.push_back(database);

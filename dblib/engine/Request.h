@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 
 namespace dblib {
 
@@ -22,12 +23,16 @@ struct Outcome {
   int64_t rows = 0;
 };
 
-// Runs a body that returns a row count; what it throws becomes the outcome.
+// Runs a body that returns a row count (or a whole outcome); what it throws becomes the
+// outcome.
 template <class Body>
 Outcome Capture(Body body) {
   Outcome outcome;
   try {
-    outcome.rows = body();
+    if constexpr (std::is_same_v<std::invoke_result_t<Body>, Outcome>)
+      outcome = body();
+    else
+      outcome.rows = body();
   } catch (const SqlError& e) {
     outcome.code = e.Code();
     outcome.detail = e.Detail();
@@ -97,7 +102,8 @@ void EndConnection(const std::shared_ptr<Connection>& connection);
 void ReportDropped(Area& area, const std::shared_ptr<Connection>& connection);
 
 // A request on the area's connection. The body takes the connection and returns the rows
-// for sqlerrd[2]. As Guarded, false when refused for a request of another thread.
+// for sqlerrd[2] (or an outcome, for a success with a detail for sqlerrmc). As Guarded, false
+// when refused for a request of another thread.
 template <class Body>
 bool OnConnection(Tsqlca* sqlca, Body body) {
   return Guarded(sqlca, [&] {
@@ -116,7 +122,7 @@ bool OnConnection(Tsqlca* sqlca, Body body) {
     // call.
     WriteStatus(sqlca, kOk);
     Notify(*area, kCallbackStart);
-    Outcome outcome = Capture([&] { return body(*connection); });
+    Outcome outcome = Capture([&]() -> decltype(body(*connection)) { return body(*connection); });
     // A cancelled lock wait ends as a cancelled request, not as a lock time-out.
     if (outcome.code == kLockTimeout && connection->CancelRequested())
       outcome = {kCancelled, {}, 0};

@@ -163,7 +163,7 @@ void UserStatement(Connection& connection, Parser& p, bool grant) {
     RequireDba(connection, "remove users");
     if (EqualNoCase(name, connection.User().name))
       throw SqlError(kBadArgument, "a user cannot remove itself");
-    RevokeConnect(db, name);
+    connection.WriteAtOnce([&] { RevokeConnect(db, name); });
     return;
   }
   if (p.Accept("DBA")) {
@@ -171,7 +171,7 @@ void UserStatement(Connection& connection, Parser& p, bool grant) {
     std::string name = p.Name("a user name");
     p.ExpectEnd();
     RequireDba(connection, "grant DBA authority");
-    GrantDba(db, name);
+    connection.WriteAtOnce([&] { GrantDba(db, name); });
     return;
   }
   p.Expect("CONNECT");
@@ -183,27 +183,40 @@ void UserStatement(Connection& connection, Parser& p, bool grant) {
   p.ExpectEnd();
   if (!EqualNoCase(name, connection.User().name))
     RequireDba(connection, "add users or change their passwords");
-  GrantConnect(db, name, password);
+  connection.WriteAtOnce([&] { GrantConnect(db, name, password); });
 }
 
 // CREATE DATABASE 'file' [DBA USER 'name'] DBA PASSWORD 'password'
+//   [TRANSACTION LOG OFF | TRANSACTION LOG ON ['log file name']]
 void CreateDatabaseStatement(Parser& p) {
   std::string file = p.Text("a database file");
-  std::string user = "DBA", password;
-  bool hasPassword = false;
-  while (p.Accept("DBA")) {
-    if (p.Accept("USER")) {
-      user = p.Text("a user name");
+  std::string user = "DBA", password, logFile;
+  bool hasPassword = false, withLog = true;
+  for (;;) {
+    if (p.Accept("DBA")) {
+      if (p.Accept("USER")) {
+        user = p.Text("a user name");
+      } else {
+        p.Expect("PASSWORD");
+        password = p.Text("a password");
+        hasPassword = true;
+      }
+    } else if (p.Accept("TRANSACTION")) {
+      p.Expect("LOG");
+      withLog = !p.Accept("OFF");
+      if (withLog) {
+        p.Expect("ON");
+        if (!p.AtEnd() && p.Peek().kind == Token::String)
+          logFile = p.Text("a log file name");
+      }
     } else {
-      p.Expect("PASSWORD");
-      password = p.Text("a password");
-      hasPassword = true;
+      break;
     }
   }
   p.ExpectEnd();
   if (!hasPassword)
     throw SqlError(kBadArgument, "CREATE DATABASE needs a DBA PASSWORD");
-  Database::CreateFile(file, user, password);
+  Database::CreateFile(file, user, password, withLog, logFile);
 }
 
 // CREATE VARIABLE name type

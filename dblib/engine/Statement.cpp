@@ -2,6 +2,7 @@
 
 #include "dblib/engine/CallStatement.h"
 #include "dblib/engine/Catalogue.h"
+#include "dblib/engine/ChangeRecorder.h"
 #include "dblib/engine/Connection.h"
 #include "dblib/engine/ProcedureParser.h"
 #include "dblib/engine/Procedures.h"
@@ -73,6 +74,12 @@ void ReplaceName(std::vector<Piece>& pieces, const std::string& name, int parame
 bool IsDefinition(const std::vector<Token>& tokens) {
   return !tokens.empty() &&
          (tokens[0].Is("CREATE") || tokens[0].Is("DROP") || tokens[0].Is("ALTER"));
+}
+
+int64_t SchemaVersion(Connection& connection) {
+  SystemMode system(connection.Guard());
+  SqliteStatement version(connection.Handle(), "PRAGMA main.schema_version");
+  return version.Step() ? version.Integer(0) : 0;
 }
 
 // Runs SQL of the engine's own on the user's handle; SqlError on failure.
@@ -168,6 +175,7 @@ void Statement::PrepareSql(Connection& connection, const std::vector<Token>& tok
   FRewritten = Rewrite(FText, tokens, names);
   FDefinition = IsDefinition(tokens);
   FAltersTable = tokens.size() > 2 && tokens[0].Is("ALTER") && tokens[1].Is("TABLE");
+  FSavepoint = tokens[0].Is("SAVEPOINT");
   const UserRecord& user = connection.User();
   if (FRewritten.createdOwner && *FRewritten.createdOwner != user.id && !user.dba)
     throw SqlError(kPermissionDenied, "only a DBA creates tables for other users");
@@ -290,8 +298,9 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
     return ExecuteDefinition(connection);
   sqlite3* db = connection.Handle();
   sqlite3_stmt* s = FStatement.get();
+  // Savepoints always nest inside the connection's own transaction.
+  connection.EnterTransaction(FWrites || FSavepoint);
   ResetGuard reset{s};
-  connection.EnterTransaction(FWrites);
   auto deliverRow = [&] {
     int n = std::min<int>(sqlite3_column_count(s), output ? output->sqld : 0);
     for (int j = 0; j < n; ++j)
@@ -325,6 +334,14 @@ int64_t Statement::ExecuteDefinition(Connection& connection) {
   sqlite3_stmt* s = FStatement.get();
   ResetGuard reset{s};
   connection.EnterTransaction(true);
+  // The log records the definition's text where it ran among the changes, once it changed the
+  // database's schema.
+  ChangeRecorder* recorder = connection.Recorder();
+  int64_t schema = 0;
+  if (recorder) {
+    schema = SchemaVersion(connection);
+    recorder->BeforeDefinition();
+  }
   // The definition and what the engine keeps in step with it succeed or fail as one.
   RunSystemSql(connection, "SAVEPOINT dbsys_definition");
   try {
@@ -347,6 +364,8 @@ int64_t Statement::ExecuteDefinition(Connection& connection) {
     throw;
   }
   RunSystemSql(connection, "RELEASE dbsys_definition");
+  if (recorder && SchemaVersion(connection) != schema)
+    recorder->AfterDefinition(FSql);
   return 0;
 }
 

@@ -103,8 +103,9 @@ private:
   bool FWrites = false;
   bool FDefinition = false;
   bool FAltersTable = false;
-  std::string FTarget;  // the variable a SET assigns
-  bool FAppend = false; // "set v = v || ...": the operands after v are appended to it
+  bool FSavepoint = false; // SAVEPOINT name
+  std::string FTarget;     // the variable a SET assigns
+  bool FAppend = false;    // "set v = v || ...": the operands after v are appended to it
   std::unique_ptr<CallStatement> FCall;
 };
 

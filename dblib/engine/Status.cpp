@@ -78,6 +78,11 @@ constexpr StatusEntry kStatusTable[] = {
     {kRowChanged, "40X01", "Another connection changed the row since it was fetched: %1"},
     {kRowDeleted, "24X03", "The row the cursor stands on was deleted: %1"},
     {kTransactionOpen, "25000", "This cannot run inside the connection's transaction: %1"},
+    {kLogBusy, "40X02",
+     "Other connections hold uncommitted work: the transaction log cannot be renamed yet"},
+    {kBadLogFile, "08X11", "The transaction log cannot be used: %1"},
+    {kBackupRunning, "55X01", "A backup of this database is already running"},
+    {kNoBackup, "55X02", "No backup or backup file is open on this connection: %1"},
 };
 
 } // namespace

@@ -82,6 +82,10 @@ enum StatusCode : int32_t {
   kRowChanged = -1092,
   kRowDeleted = -1093,
   kTransactionOpen = -1120,
+  kLogBusy = -242,
+  kBadLogFile = -1110,
+  kBackupRunning = -1111,
+  kNoBackup = -1112,
 };
 
 struct StatusEntry {

@@ -7,3 +7,4 @@
 #include "platform/classes/Persistent.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
+#include "platform/classes/Thread.h"

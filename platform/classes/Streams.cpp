@@ -132,6 +132,14 @@ Integer THandleStream::Write(const void* buffer, Integer count) {
   return n < 0 ? 0 : static_cast<Integer>(n);
 }
 
+bool THandleStream::Flush() {
+  int rc;
+  do
+    rc = ::fsync(FHandle);
+  while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
 Int64 THandleStream::Seek(Int64 offset, TSeekOrigin origin) {
   switch (origin) {
   case soBeginning:

@@ -92,6 +92,8 @@ class THandleStream : public TStream {
   void SetSize(Integer newSize) override { SetSizeThrough64(newSize); }
   // EOSError when the file cannot be resized; a position past the new end moves to the end.
   void SetSize(Int64 newSize) override;
+  // Makes what was written durable (on the disk); false when the system reports a failure.
+  bool Flush();
 
 protected:
   explicit THandleStream(Integer handle) : FHandle(handle) {}

@@ -1,6 +1,7 @@
 #include "platform/forms/Forms.h"
 
 #include "platform/classes/Lists.h"
+#include "platform/classes/Thread.h"
 #include "platform/rtl/Format.h"
 
 #include <algorithm>
@@ -11,16 +12,33 @@ namespace vcl {
 
 namespace {
 
+// The calls other threads handed to the main thread, served when the main thread asks.
+void ServeSynchronize() {
+  if (std::this_thread::get_id() == MainThreadID())
+    CheckSynchronize(0);
+}
+
 struct Globals {
   std::recursive_mutex lock;
   TApplication* application = nullptr;
   TScreen* screen = nullptr;
-  TSynchronizeHook synchronize;
+  TSynchronizeHook synchronize = ServeSynchronize;
 };
 
 Globals& TheGlobals() {
   static Globals globals;
   return globals;
+}
+
+void RunSynchronizeHook() {
+  TSynchronizeHook synchronize;
+  {
+    Globals& g = TheGlobals();
+    std::lock_guard guard(g.lock);
+    synchronize = g.synchronize;
+  }
+  if (synchronize)
+    synchronize();
 }
 
 TApplication* ApplicationIfAny() {
@@ -343,6 +361,8 @@ TModalResult TCustomForm::ShowModal() {
     TApplication* application = ApplicationIfAny();
     TModalHandler handler = application ? application->ModalHandler() : TModalHandler();
     do {
+      // Each turn of the modal loop serves the calls other threads wait on.
+      RunSynchronizeHook();
       if (handler)
         if (TModalResult result = handler(this); result != mrNone)
           FModalResult = result;
@@ -515,14 +535,7 @@ void TApplication::ProcessMessages() {
   std::vector<TCustomForm*> released = std::exchange(FReleased, {});
   for (TCustomForm* form : released)
     vcl::Free(form);
-  TSynchronizeHook synchronize;
-  {
-    Globals& g = TheGlobals();
-    std::lock_guard guard(g.lock);
-    synchronize = g.synchronize;
-  }
-  if (synchronize)
-    synchronize();
+  RunSynchronizeHook();
 }
 
 bool TApplication::HelpKeyword(const String& keyword) {
@@ -583,7 +596,7 @@ void DoneApplication() {
 void SetSynchronizeHook(TSynchronizeHook hook) {
   Globals& g = TheGlobals();
   std::lock_guard guard(g.lock);
-  g.synchronize = std::move(hook);
+  g.synchronize = hook ? std::move(hook) : TSynchronizeHook(ServeSynchronize);
 }
 
 } // namespace vcl

@@ -335,8 +335,9 @@ TScreen* Screen();
 // next use makes new ones.
 void DoneApplication();
 
-// The main thread's service of the calls that other threads hand to it (the thread unit's
-// CheckSynchronize), which ProcessMessages runs; empty until the thread unit installs it.
+// The main thread's service of the calls that other threads hand to it, which ProcessMessages
+// and each turn of a modal loop run: the thread unit's CheckSynchronize on the main thread,
+// unless replaced; an empty hook puts that back.
 using TSynchronizeHook = std::function<void()>;
 void SetSynchronizeHook(TSynchronizeHook hook);
 

@@ -13,22 +13,33 @@ using Clock = std::chrono::steady_clock;
 // How often a wait runs the hook.
 constexpr std::chrono::milliseconds HookInterval{5};
 
-std::mutex gHookMutex;
-TWaitHook gHook = nullptr;
-std::thread::id gHookThread;
+// Reached through a function, so that a hook installed while the library is being loaded
+// (the thread class does so) is not undone by the initialisation of this file.
+struct WaitHookState {
+  std::mutex mutex;
+  TWaitHook hook = nullptr;
+  std::thread::id thread;
+};
+
+WaitHookState& HookState() {
+  static WaitHookState state;
+  return state;
+}
 
 TWaitHook HookOfThisThread() {
-  std::lock_guard lock(gHookMutex);
-  return gHookThread == std::this_thread::get_id() ? gHook : nullptr;
+  WaitHookState& state = HookState();
+  std::lock_guard lock(state.mutex);
+  return state.thread == std::this_thread::get_id() ? state.hook : nullptr;
 }
 
 } // namespace
 
 TWaitHook SetWaitHook(TWaitHook hook) {
-  std::lock_guard lock(gHookMutex);
-  const TWaitHook previous = gHook;
-  gHook = hook;
-  gHookThread = std::this_thread::get_id();
+  WaitHookState& state = HookState();
+  std::lock_guard lock(state.mutex);
+  const TWaitHook previous = state.hook;
+  state.hook = hook;
+  state.thread = std::this_thread::get_id();
   return previous;
 }
 
@@ -36,10 +47,9 @@ TEvent::TEvent(bool manualReset, bool initialState)
     : FManualReset(manualReset), FSignaled(initialState) {}
 
 void TEvent::SetEvent() {
-  {
-    std::lock_guard lock(FMutex);
-    FSignaled = true;
-  }
+  // Notified under the lock: a waiter that returns may destroy the event at once.
+  std::lock_guard lock(FMutex);
+  FSignaled = true;
   FChanged.notify_all();
 }
 

@@ -3,7 +3,9 @@
 #include "platform/os/Library.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +65,14 @@ bool DirectoryExists(const String& directory) {
 
 bool DeleteFile(const String& fileName) {
   if (unlink(StringToUtf8(fileName).c_str()) == 0)
+    return true;
+  SetLastError(static_cast<Cardinal>(errno));
+  return false;
+}
+
+bool RenameFile(const String& oldName, const String& newName) {
+  if (renameat2(AT_FDCWD, StringToUtf8(oldName).c_str(), AT_FDCWD, StringToUtf8(newName).c_str(),
+                RENAME_NOREPLACE) == 0)
     return true;
   SetLastError(static_cast<Cardinal>(errno));
   return false;

@@ -24,6 +24,9 @@ bool FileExists(const String& fileName);
 bool DirectoryExists(const String& directory);
 // Removes a file; false on failure, with the last error set.
 bool DeleteFile(const String& fileName);
+// Gives a file a new name; false on failure, with the last error set. An existing file of the
+// new name is never replaced (EEXIST).
+bool RenameFile(const String& oldName, const String& newName);
 // The folder for temporary files ($TMPDIR, else "/tmp"), ending in "/".
 String GetTempDir();
 

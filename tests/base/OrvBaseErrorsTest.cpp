@@ -10,6 +10,7 @@ using namespace orv;
 namespace {
 
 ORV_DECLARE_EXCEPTION(ETestDriverException, EOrvaneException)
+ORV_IMPLEMENT_EXCEPTION(ETestDriverException, EOrvaneException)
 
 TEST(OrvBaseErrors, CheckErrorRaisesOnlyForNegativeCodes) {
   for (Integer code : {0, 100, 122})

@@ -223,17 +223,24 @@ TEST_F(CursorTest, LongValuesArriveInPieces) {
 }
 
 TEST_F(CursorTest, PlanIsOneLineWithinItsBuffer) {
-  std::string cursor = C.OpenQuery("select v from r where k = 3");
+  // A subquery's steps stand within its own step.
+  const std::pair<const char*, const char*> cases[] = {
+      {"select v from r where k = 3", "SEARCH r"},
+      {"select k, (select count(*) from r r2 where r2.v < r.v) from r",
+       "SCAN r; CORRELATED SCALAR SUBQUERY 1 (SCAN r2"}};
   HostArea plan(FLib, 1);
   plan.Bind(0, 460, 300);
   plan.Get()->sqld = 1;
-  ASSERT_EQ(C.Explain(cursor, plan.Get()), 0) << S.Error();
-  std::string text = plan.TextAt(0);
-  EXPECT_NE(text.find("SEARCH"), std::string::npos) << text;
-  EXPECT_LE(text.size(), 299u);
-  EXPECT_EQ(text.find('\n'), std::string::npos);
-  C.Close(cursor);
-  EXPECT_EQ(C.Explain(cursor, plan.Get()), dblib::kCursorNotOpen);
+  for (const auto& [query, start] : cases) {
+    std::string cursor = C.OpenQuery(query);
+    ASSERT_EQ(C.Explain(cursor, plan.Get()), 0) << S.Error();
+    std::string text = plan.TextAt(0);
+    EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+    EXPECT_LE(text.size(), 299u);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    C.Close(cursor);
+    EXPECT_EQ(C.Explain(cursor, plan.Get()), dblib::kCursorNotOpen);
+  }
 }
 
 TEST_F(CursorTest, IsolationAtOpenKeepsOneSnapshotUntilTheTransactionEnds) {

@@ -1,7 +1,5 @@
 #include "AsaDatasetSupport.h"
 
-#include <cstdlib>
-
 using namespace vcl;
 using namespace orv;
 
@@ -9,25 +7,6 @@ namespace asatest {
 
 VCL_IMPLEMENT_CLASS(TDatasetSQL)
 VCL_IMPLEMENT_CLASS(TTestDataset)
-
-bool TDatasetSQL::Resume() {
-  if (!FOpened)
-    RaiseLastError(EAsaException::StaticClass(), LoadResString(ORV_ERR_CURS_NOT_OPENED), 0);
-  CallStatement(dbpp_resume, CursorNameArg());
-  FRowCount = std::abs(Area()->sqlerrd[2]);
-  Check(nullptr, 0, 0, FWantExceptions);
-  const Integer code = AsaSession()->LastErrorCode();
-  if (code < 0 || code == 105) {
-    FStillInProc = false;
-    return false;
-  }
-  FFetchPos = 0;
-  FFetchedRows = 0;
-  FRowPos = -1;
-  FBOF = false;
-  FEOF = false;
-  return InternalDescribeOpen(FReadOnly) && InternalFetchNext();
-}
 
 Integer TDatasetSQL::BlobReads = 0;
 

@@ -7,7 +7,7 @@
 
 namespace asatest {
 
-// The driver's cursor with the move to a procedure's next result set.
+// The driver's cursor, with counts of its opens, its row moves and its reads of long values.
 class TDatasetSQL : public orv::TAsaSQL {
   VCL_CLASS(TDatasetSQL, orv::TAsaSQL)
 
@@ -15,7 +15,6 @@ class TDatasetSQL : public orv::TAsaSQL {
     return vcl::Construct(new TDatasetSQL(owner));
   }
 
-  bool Resume() override;
   bool Next() override {
     ++Nexts;
     return TAsaSQL::Next();

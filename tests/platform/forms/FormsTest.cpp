@@ -1,10 +1,14 @@
 #include "platform/forms/Forms.h"
 #include "platform/classes/Strings.h"
+#include "platform/classes/Thread.h"
 #include "platform/rtl/Convert.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vcl;
@@ -241,6 +245,24 @@ std::string TextOf(TComponent* root) {
   ObjectBinaryToText(binary.get(), text.get());
   return std::string(static_cast<const char*>(text->Memory()), static_cast<size_t>(text->Size()));
 }
+
+// A worker that hands one call to the main thread and ends.
+class TSyncWorker : public TThread {
+  VCL_CLASS(TSyncWorker, TThread)
+
+  static TSyncWorker* Create(std::function<void()> Call) {
+    return Construct(new TSyncWorker(std::move(Call)));
+  }
+
+protected:
+  explicit TSyncWorker(std::function<void()> Call) : TThread(false), FCall(std::move(Call)) {}
+  void Execute() override { Synchronize(FCall); }
+
+private:
+  std::function<void()> FCall;
+};
+
+VCL_IMPLEMENT_CLASS(TSyncWorker)
 
 class FormsTest : public ::testing::Test {
 protected:
@@ -565,6 +587,41 @@ TEST_F(FormsTest, ReferencesToComponentsOfOtherRootsGoThroughTheScreen) {
   TTestModule* module = TTestModule::Create(Application());
   EXPECT_EQ(far->Target(), module->FindComponent(u"Link1"));
   EXPECT_EQ(TextOf(holder.get()).find("Target = TestModule.Link1") != std::string::npos, true);
+}
+
+TEST_F(FormsTest, TheIdleAndModalLoopsServeAWorkersSynchronize) {
+  std::atomic<bool> served{false};
+  std::atomic<bool> onMain{false};
+  auto call = [&] {
+    onMain = std::this_thread::get_id() == MainThreadID();
+    served = true;
+  };
+  Owned<TSyncWorker> idle(TSyncWorker::Create(call));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!served && std::chrono::steady_clock::now() < deadline)
+    Application()->ProcessMessages();
+  EXPECT_TRUE(served);
+  EXPECT_TRUE(onMain);
+  idle->WaitFor();
+
+  // The form refuses to close until the worker's call has run in one of its turns.
+  served = false;
+  onMain = false;
+  Owned<TForm> form(TForm::CreateNew(nullptr));
+  form->SetOnCloseQuery([&](TObject*, bool& canClose) {
+    canClose = served || std::chrono::steady_clock::now() >= deadline;
+  });
+  Application()->SetModalHandler([](TCustomForm*) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return mrOk;
+  });
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  Owned<TSyncWorker> modal(TSyncWorker::Create(call));
+  EXPECT_EQ(form->ShowModal(), mrOk);
+  EXPECT_TRUE(served);
+  EXPECT_TRUE(onMain);
+  modal->WaitFor();
+  Application()->SetModalHandler(nullptr);
 }
 
 TEST_F(FormsTest, ProcessMessagesServesTheSynchronizeHook) {

@@ -48,6 +48,21 @@ TEST(Paths, FilesAndFolders) {
   EXPECT_EQ(GetLastError(), Cardinal(ENOENT));
 }
 
+TEST(Paths, RenamingNeverReplacesAFile) {
+  TempFolder folder;
+  const String from = Utf8ToString(folder.MakeFile("from", "new").string());
+  const String taken = Utf8ToString(folder.MakeFile("taken", "old").string());
+  const String free = Utf8ToString((folder.Path() / "free").string());
+  EXPECT_FALSE(RenameFile(from, taken));
+  EXPECT_EQ(GetLastError(), Cardinal(EEXIST));
+  std::string content;
+  std::getline(std::ifstream(StringToUtf8(taken)), content);
+  EXPECT_EQ(content, "old");
+  EXPECT_TRUE(RenameFile(from, free));
+  EXPECT_FALSE(FileExists(from));
+  EXPECT_TRUE(FileExists(free));
+}
+
 TEST(Paths, TemporaryFolder) {
   {
     EnvironmentScope tmp("TMPDIR", "/var/tmp");
