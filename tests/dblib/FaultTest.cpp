@@ -1,6 +1,7 @@
 // Faults: a process killed while it commits, a write refused at the file-size limit, and files
 // that are no sound database of the engine.
-#include "Harness.h"
+#include "Cursors.h"
+#include "dblib/engine/TransactionLog.h"
 
 #include <signal.h>
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -95,7 +97,7 @@ std::string ChildConnectString(const std::string& file) {
 }
 
 // Child: commits transactions in a loop, reporting each transaction's number once its commit
-// returned, until it is killed. A failure is reported as its negated code.
+// returned, until it is killed. Its rows name it. A failure is reported as its negated code.
 TEST(FaultChild, DISABLED_CommitsInALoop) {
   const int fd = std::atoi(Env("DBLIBTEST_FD").c_str());
   Library lib("dblib17.dll");
@@ -108,7 +110,7 @@ TEST(FaultChild, DISABLED_CommitsInALoop) {
     ++n;
     for (int i = 0; i < RowsOf(n); ++i)
       if (s.Exec("insert into parts values(" + std::to_string(n) + ", " + std::to_string(i) +
-                 ", 'part of a transaction')") != 0)
+                 ", 'part of a transaction by " + std::to_string(getpid()) + "')") != 0)
         Fail(fd, s.Code());
     if (s.Exec("update totals set rows = rows + " + std::to_string(RowsOf(n)) +
                ", last = " + std::to_string(n)) != 0)
@@ -120,8 +122,55 @@ TEST(FaultChild, DISABLED_CommitsInALoop) {
   }
 }
 
-TEST_F(EngineFixture, CommittedTransactionsSurviveKillsAtRandomMoments) {
-  {
+// Evaluates one value, "" for NULL.
+using Evaluate = std::function<std::string(const std::string& sql)>;
+
+std::string EvaluateInFile(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string result;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr) == SQLITE_OK &&
+        sqlite3_step(query) == SQLITE_ROW && sqlite3_column_text(query, 0))
+      result = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+    sqlite3_finalize(query);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
+// The children's transactions as eval sees them: every one up to the last that totals names is
+// there whole, none after it, and totals counts their rows. Sets last.
+void CheckTransactions(const Evaluate& eval, int& last) {
+  // Rows per transaction as "n:rows" pairs.
+  std::istringstream counts(
+      eval("select group_concat(n || ':' || c, ' ') from (select n, count(*) c"
+           " from parts group by n order by n)"));
+  std::map<int, int> rows;
+  for (std::string pair; counts >> pair;)
+    rows[std::stoi(pair)] = std::stoi(pair.substr(pair.find(':') + 1));
+  last = std::stoi(eval("select last from totals"));
+  const int total = std::stoi(eval("select rows from totals"));
+  int sum = 0;
+  for (int n = 1; n <= last; ++n) {
+    EXPECT_EQ(rows[n], RowsOf(n)) << "transaction " << n << " is there whole";
+    sum += rows[n];
+  }
+  EXPECT_EQ(rows.size(), static_cast<size_t>(last)) << "no rows of later transactions";
+  EXPECT_EQ(total, sum);
+}
+
+// The rows of the transactions up to last, in order.
+std::string RowsUpTo(const Evaluate& eval, int last) {
+  return eval("select group_concat(n || '.' || i || ' ' || what, ', ') from (select * from parts"
+              " where n <= " +
+              std::to_string(last) + " order by n, i)");
+}
+
+class KillTest : public EngineFixture {
+protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
     Session s(FLib);
     ASSERT_EQ(s.Connect(ConnectString()), 0) << s.Error();
     ASSERT_EQ(s.Exec("create table parts(n int, i int, what varchar(40), primary key(n, i))"), 0);
@@ -129,57 +178,142 @@ TEST_F(EngineFixture, CommittedTransactionsSurviveKillsAtRandomMoments) {
     ASSERT_EQ(s.Exec("insert into totals values(0, 0)"), 0);
     FLib.Commit(s.Ca());
   }
+  // Starts a child committing in a loop and waits until it is connected.
+  void StartCommitting() {
+    FChild = StartChild("FaultChild.DISABLED_CommitsInALoop", FDbFile, FChannel);
+    ASSERT_GT(FChild, 0);
+    int32_t ready = -1;
+    ASSERT_EQ(read(FChannel, &ready, sizeof ready), static_cast<ssize_t>(sizeof ready))
+        << "the child did not connect";
+    ASSERT_EQ(ready, 0) << "the child failed with " << -ready;
+  }
+  // Kills the child (once) and takes the numbers of the commits that returned.
+  void Kill() {
+    if (FChild <= 0)
+      return;
+    kill(FChild, SIGKILL);
+    int status = 0;
+    waitpid(FChild, &status, 0);
+    FChild = -1;
+    ASSERT_TRUE(WIFSIGNALED(status));
+    for (int32_t n : ReadReports(FChannel)) {
+      ASSERT_GT(n, FCommitted) << "the child failed with " << -n;
+      FCommitted = n;
+    }
+  }
+  // After a kill: every commit that returned is there, at most the one that ran when the child
+  // was killed besides, each transaction whole, and the file is sound.
+  void CheckDatabase() {
+    Session s(FLib);
+    ASSERT_EQ(s.Connect(ConnectString()), 0) << s.Error();
+    int last = 0;
+    CheckTransactions([&](const std::string& sql) { return s.Eval("(" + sql + ")"); }, last);
+    ASSERT_EQ(s.Disconnect(), 0);
+    EXPECT_TRUE(last == FCommitted || last == FCommitted + 1)
+        << "last " << last << ", reported " << FCommitted;
+    FCommitted = last;
+    ASSERT_EQ(IntegrityOf(FDbFile), "ok");
+  }
+  int32_t Backup(Session& s, int op, int file = 0, int page = 0, Tsqlda* area = nullptr) {
+    FLib.Get<void (*)(Tsqlca*, int, int, int, Tsqlda*)>("db_backup")(s.Ca(), op, file, page, area);
+    return s.Code();
+  }
+
+  pid_t FChild = -1;
+  int FChannel = -1;
+  int FCommitted = 0; // the last transaction known to be committed
+};
+
+TEST_F(KillTest, CommittedTransactionsSurviveKillsAtRandomMoments) {
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
-  int committed = 0; // the last transaction known to be committed
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    int channel = -1;
-    pid_t child = StartChild("FaultChild.DISABLED_CommitsInALoop", FDbFile, channel);
-    ASSERT_GT(child, 0);
-    int32_t ready = -1;
-    ASSERT_EQ(read(channel, &ready, sizeof ready), static_cast<ssize_t>(sizeof ready))
-        << "the child did not connect";
-    ASSERT_EQ(ready, 0) << "the child failed with " << -ready;
+    StartCommitting();
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    for (int32_t n : ReadReports(channel)) {
-      ASSERT_GT(n, committed) << "the child failed with " << -n;
-      committed = n;
-    }
-
-    Session s(FLib);
-    ASSERT_EQ(s.Connect(ConnectString()), 0) << s.Error();
-    // Rows per transaction as "n:rows" pairs, the totals, and the rows in all.
-    std::istringstream counts(
-        s.Eval("(select group_concat(n || ':' || c, ' ') from (select n, count(*) c from parts"
-               " group by n order by n))"));
-    std::map<int, int> rows;
-    for (std::string pair; counts >> pair;)
-      rows[std::stoi(pair)] = std::stoi(pair.substr(pair.find(':') + 1));
-    const int last = std::stoi(s.Eval("(select last from totals)"));
-    const int total = std::stoi(s.Eval("(select rows from totals)"));
-    ASSERT_EQ(s.Disconnect(), 0);
-
-    EXPECT_TRUE(last == committed || last == committed + 1)
-        << "every commit that returned is there, at most the one that ran when the child was"
-           " killed besides: last "
-        << last << ", reported " << committed;
-    int sum = 0;
-    for (int n = 1; n <= last; ++n) {
-      EXPECT_EQ(rows[n], RowsOf(n)) << "transaction " << n << " is there whole";
-      sum += rows[n];
-    }
-    EXPECT_EQ(rows.size(), static_cast<size_t>(last)) << "no rows of later transactions";
-    EXPECT_EQ(total, sum);
-    committed = last;
-    ASSERT_EQ(IntegrityOf(FDbFile), "ok");
+    Kill();
+    CheckDatabase();
   }
-  EXPECT_GT(committed, 0) << "the children committed nothing";
+  EXPECT_GT(FCommitted, 0) << "the children committed nothing";
+}
+
+// A backup copies the database file and then the log, renaming it, while a child commits; the
+// child is killed at a random page of either. The database is checked as above, and the copy,
+// brought up to date from the renamed log, holds the same transactions, whole.
+TEST_F(KillTest, CommittedTransactionsSurviveKillsAtRandomMomentsWhileABackupRuns) {
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    StartCommitting();
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 50000));
+    Session b(FLib);
+    ASSERT_EQ(b.Connect(ConnectString()), 0) << b.Error();
+    ASSERT_EQ(Backup(b, 1), 0) << b.Error();
+    HostArea page(FLib, 1);
+    page.Bind(0, 524, static_cast<int16_t>(b.Ca()->sqlerrd[2] + 2));
+    page.Get()->sqld = 1;
+    const bool inTheLog = random() % 3 == 0;
+    const std::string copy = (FDir / ("copy" + std::to_string(round) + ".db")).string();
+    std::string renamed;
+    for (int file : {0, -2}) {
+      ASSERT_EQ(Backup(b, 2, file), 0) << b.Error();
+      const int pages = b.Ca()->sqlerrd[2];
+      const int killAt = (file == -2) == inTheLog ? static_cast<int>(random() % pages) : -1;
+      std::ofstream out(file == 0 ? copy : copy + ".log", std::ios::binary);
+      for (int p = 0; p < pages; ++p) {
+        if (p == killAt) {
+          std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000));
+          Kill();
+        }
+        if (file == -2 && p == pages - 1)
+          Kill(); // the log's last page waits for the child's writes
+        // The rename waits for writes of the killed child that the engine still sees, a
+        // bounded time.
+        for (int tries = 0;
+             Backup(b, file == 0 ? 3 : 6, file, p, page.Get()) == dblib::kLogBusy && tries < 100;
+             ++tries)
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(b.Code(), 0) << b.Error();
+        uint16_t length;
+        std::memcpy(&length, page.Var(0).sqldata, 2);
+        out.write(static_cast<char*>(page.Var(0).sqldata) + 2, length);
+      }
+      if (file == -2)
+        renamed = std::string(b.Ca()->sqlerrmc, static_cast<size_t>(b.Ca()->sqlerrml));
+      Backup(b, 4, file);
+    }
+    ASSERT_EQ(Backup(b, 5), 0) << b.Error();
+    ASSERT_EQ(b.Disconnect(), 0);
+    ASSERT_FALSE(renamed.empty());
+    CheckDatabase();
+
+    // The copy and the renamed log hold committed transactions only, whole; killed before
+    // the log was opened, the child committed nothing after it, and they hold every one.
+    int last = 0;
+    const Evaluate inCopy = [&](const std::string& sql) { return EvaluateInFile(copy, sql); };
+    dblib::RecoverDatabase(copy, {(FDir / renamed).string()});
+    EXPECT_EQ(IntegrityOf(copy), "ok");
+    CheckTransactions(inCopy, last);
+    const Evaluate inDatabase = [&](const std::string& sql) {
+      return EvaluateInFile(FDbFile, sql);
+    };
+    EXPECT_EQ(RowsUpTo(inCopy, last), RowsUpTo(inDatabase, last)) << "the same transactions";
+    if (inTheLog)
+      EXPECT_LE(last, FCommitted);
+    else
+      EXPECT_EQ(last, FCommitted);
+    // The current log follows on; it may end with the record of the transaction the child was
+    // killed in, which the next append replaces and a start of the database applies.
+    dblib::RecoverDatabase(copy, {(FDir / "main.log").string()});
+    CheckTransactions(inCopy, last);
+    EXPECT_EQ(RowsUpTo(inCopy, FCommitted), RowsUpTo(inDatabase, FCommitted));
+    EXPECT_TRUE(last == FCommitted || last == FCommitted + 1)
+        << "last " << last << ", committed " << FCommitted;
+  }
+  EXPECT_GT(FCommitted, 0) << "the children committed nothing";
 }
 
 // Child: under a file-size limit (DBLIBTEST_EXTRA bytes, SIGXFSZ ignored) inserts rows in one
