@@ -202,8 +202,10 @@ protected:
     }
   }
   // After a kill: every commit that returned is there, at most the one that ran when the child
-  // was killed besides, each transaction whole, and the file is sound.
+  // was killed besides, each transaction whole, and the file is sound. The database starts
+  // anew first: a start applies what the log holds of that one.
   void CheckDatabase() {
+    FLib.StopDatabase(FAdmin.Ca(), "eng=" + FEngine + ";dbn=main");
     Session s(FLib);
     ASSERT_EQ(s.Connect(ConnectString()), 0) << s.Error();
     int last = 0;
@@ -290,28 +292,22 @@ TEST_F(KillTest, CommittedTransactionsSurviveKillsAtRandomMomentsWhileABackupRun
     ASSERT_FALSE(renamed.empty());
     CheckDatabase();
 
-    // The copy and the renamed log hold committed transactions only, whole; killed before
-    // the log was opened, the child committed nothing after it, and they hold every one.
+    // The copy and the renamed log hold committed transactions only, whole, and the current
+    // log follows on to the database's last.
     int last = 0;
     const Evaluate inCopy = [&](const std::string& sql) { return EvaluateInFile(copy, sql); };
-    dblib::RecoverDatabase(copy, {(FDir / renamed).string()});
-    EXPECT_EQ(IntegrityOf(copy), "ok");
-    CheckTransactions(inCopy, last);
     const Evaluate inDatabase = [&](const std::string& sql) {
       return EvaluateInFile(FDbFile, sql);
     };
+    dblib::RecoverDatabase(copy, {(FDir / renamed).string()});
+    EXPECT_EQ(IntegrityOf(copy), "ok");
+    CheckTransactions(inCopy, last);
+    EXPECT_LE(last, FCommitted);
     EXPECT_EQ(RowsUpTo(inCopy, last), RowsUpTo(inDatabase, last)) << "the same transactions";
-    if (inTheLog)
-      EXPECT_LE(last, FCommitted);
-    else
-      EXPECT_EQ(last, FCommitted);
-    // The current log follows on; it may end with the record of the transaction the child was
-    // killed in, which the next append replaces and a start of the database applies.
     dblib::RecoverDatabase(copy, {(FDir / "main.log").string()});
     CheckTransactions(inCopy, last);
-    EXPECT_EQ(RowsUpTo(inCopy, FCommitted), RowsUpTo(inDatabase, FCommitted));
-    EXPECT_TRUE(last == FCommitted || last == FCommitted + 1)
-        << "last " << last << ", committed " << FCommitted;
+    EXPECT_EQ(last, FCommitted);
+    EXPECT_EQ(RowsUpTo(inCopy, last), RowsUpTo(inDatabase, last));
   }
   EXPECT_GT(FCommitted, 0) << "the children committed nothing";
 }
