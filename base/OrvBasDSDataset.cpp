@@ -335,14 +335,19 @@ TOrvaneFieldDef* TOrvaneDataset::ColumnOf(TField* Field) const {
 
 bool TOrvaneDataset::GetFieldData(TField* Field, void* Buffer) {
   TRecordBuffer record = nullptr;
-  if (!GetActiveRecBuf(record))
+  // Browsing, where nearly every read happens, needs no look at the other states.
+  if (State() == dsBrowse)
+    record = IsEmpty() ? nullptr : ActiveBuffer();
+  else
+    GetActiveRecBuf(record);
+  if (!record)
     return false;
-  if (Field->FieldNo() > 0) {
-    TOrvaneFieldDef* def = ColumnOf(Field);
+  const Integer fieldNo = Field->FieldNo();
+  if (fieldNo > 0) {
+    TOrvaneFieldDef* def = FOrvaneSQL->FieldDefs()->GetItem(fieldNo - 1);
     if (!def)
       return false;
-    const bool present =
-        !FOrvaneSQL->GetNullIndicator(record + FNullsBufferOfs, Field->FieldNo() - 1);
+    const bool present = !FOrvaneSQL->GetNullIndicator(record + FNullsBufferOfs, fieldNo - 1);
     if (present && Buffer)
       RecBufToField(def, record + def->Offset(), Buffer);
     return present;

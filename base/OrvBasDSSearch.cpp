@@ -209,11 +209,13 @@ Integer TOrvaneDataset::CompareValues(Byte* Key, Byte* Row, Integer Size, TOrvan
   case ftBytes:
   case ftVarBytes: {
     // Equal when the row's bytes begin the key and the key holds only zeros after them: a
-    // value of a fixed-size bytes field comes padded with zeros.
+    // value of a fixed-size bytes field comes padded with zeros. Varying bytes are equal only
+    // with their length.
     const Integer most = std::max(Size - 2, 0);
     const Integer keyLength = std::min<Integer>(ReadValue<uint16_t>(Key), most);
     const Integer rowLength = std::min<Integer>(ReadValue<uint16_t>(Row), most);
-    if (rowLength > keyLength || !std::equal(Row + 2, Row + 2 + rowLength, Key + 2))
+    if (rowLength > keyLength || !std::equal(Row + 2, Row + 2 + rowLength, Key + 2) ||
+        (FieldType == ftVarBytes && rowLength != keyLength))
       return 1;
     return std::all_of(Key + 2 + rowLength, Key + 2 + keyLength, [](Byte b) { return b == 0; }) ? 0
                                                                                                 : 1;

@@ -199,7 +199,10 @@ void TOrvaneCustomStoredProc::CreateCursor(bool IsQuery) {
 
 void TOrvaneCustomStoredProc::GetCursor(bool IsQuery) {
   inherited::GetCursor(IsQuery);
-  GetResults();
+  // An opened call delivers no outputs: the cursor's output variables would still hold those of
+  // an earlier execution, which must not overwrite the parameters' values.
+  if (!IsQuery)
+    GetResults();
 }
 
 void TOrvaneCustomStoredProc::GetResults() {

@@ -720,6 +720,14 @@ protected:
                                                      vcl::Integer& Length);
   bool InternalNeedNewVariables(const vcl::Variant& Values, TOrvaneVariableDefs* List);
   void InternalSetVariables(const vcl::Variant& Values, TOrvaneVariableDefs* List);
+  // The same over Count values in place; null Values stand for no array of values at all.
+  bool InternalNeedNewVariables(const vcl::Variant* Values, vcl::Integer Count,
+                                TOrvaneVariableDefs* List);
+  void InternalSetVariables(const vcl::Variant* Values, vcl::Integer Count,
+                            TOrvaneVariableDefs* List);
+  // The open array of host values bound as InternalCheckVarValues makes them one Variant,
+  // without copying them when they are plain values.
+  void InternalSetHostValues(const vcl::VarArgs& Values, TOrvaneVariableDefs* List);
   void InternalClearField(TOrvaneFieldDef* FieldDef, bool IsNull);
   // An ordinal Variant is a 0-based number, any other value a name; nil when not found.
   TOrvaneFieldDef* GetField(const vcl::Variant& Field) const {

@@ -169,6 +169,18 @@ void TOrvaneSQL::InternalCheckVarValues(const VarArgs& Values, Variant& Result) 
     Result = VarArrayOf(Values);
 }
 
+void TOrvaneSQL::InternalSetHostValues(const VarArgs& Values, TOrvaneVariableDefs* List) {
+  const bool plain = !Values.empty() && VarType(Values[0]) != (varArray | varVariant) &&
+                     !(Values.size() == 1 && (VarIsNull(Values[0]) || VarIsEmpty(Values[0])));
+  if (plain) {
+    InternalSetVariables(Values.data(), static_cast<Integer>(Values.size()), List);
+    return;
+  }
+  Variant values;
+  InternalCheckVarValues(Values, values);
+  InternalSetVariables(values, List);
+}
+
 void TOrvaneSQL::InternalAllocOpenBuffer() {
   for (Byte** buffer :
        {&FBuffer, &FCurrBuffer, &FOldBuffer, &FNullsBuffer, &FCurrNullsBuffer, &FOldNullsBuffer})
@@ -217,9 +229,7 @@ bool TOrvaneSQL::PrepareExecute(const String& ASQL) {
 
 bool TOrvaneSQL::OpenStatement(const String& Statement, const VarArgs& Values, bool ReadOnly,
                                bool FetchFirstWindow) {
-  Variant values;
-  InternalCheckVarValues(Values, values);
-  InternalSetVariables(values, FVariablesQuery);
+  InternalSetHostValues(Values, FVariablesQuery);
   FBlobVariables->Clear();
   if (!FIsPreparedOpen && !InternalPrepareOpen(Statement))
     return false;
@@ -322,9 +332,7 @@ void TOrvaneSQL::Unprepare() {
 // Execute
 
 bool TOrvaneSQL::ExecuteStatement(const String& Statement, const VarArgs& Values) {
-  Variant values;
-  InternalCheckVarValues(Values, values);
-  InternalSetVariables(values, FVariablesExecIn);
+  InternalSetHostValues(Values, FVariablesExecIn);
   FVariablesExecOut->ClearBuffer();
   FBlobVariables->Clear();
   if (!FIsPreparedExecute && !InternalPrepareExecute(Statement))

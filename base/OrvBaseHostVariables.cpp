@@ -2,7 +2,9 @@
 #include "base/OrvBase.h"
 #include "platform/rtl/Memory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace vcl;
 
@@ -38,6 +40,10 @@ TOrvaneBlobStream* TOrvaneSQL::BlobOf(const TOrvaneFieldDef* FieldDef) {
 TOrvaneFieldTypes TOrvaneSQL::InternalGetVariableTypeAndLength(const Variant& Value,
                                                                Integer& Length) {
   TOrvaneFieldTypes kind = otUnknown;
+  // Text is measured in place: a value's kind and length are worked out for every execution.
+  String converted;
+  const String* text = nullptr;
+  size_t utf8Bytes = 0;
   switch (VarType(Value)) {
   case varSmallint:
   case varInteger:
@@ -60,7 +66,13 @@ TOrvaneFieldTypes TOrvaneSQL::InternalGetVariableTypeAndLength(const Variant& Va
   case varOleStr:
   case varString:
   case varUString:
-    kind = Utf8ByteLength(Value.AsString()) > Value.AsString().size() ? otWideString : otString;
+    text = Value.TextIf();
+    if (!text) {
+      converted = Value.AsString();
+      text = &converted;
+    }
+    utf8Bytes = Utf8ByteLength(*text);
+    kind = utf8Bytes > text->size() ? otWideString : otString;
     break;
   case varBoolean:
     kind = otBoolean;
@@ -78,9 +90,7 @@ TOrvaneFieldTypes TOrvaneSQL::InternalGetVariableTypeAndLength(const Variant& Va
   if (kind == otString || kind == otWideString) {
     // National text travels as UTF-8, so its buffer is measured in UTF-8 bytes; a length in
     // characters would cut every text that needs more than one byte per character.
-    const String text = Value.AsString();
-    const auto textLength =
-        static_cast<Integer>(kind == otWideString ? Utf8ByteLength(text) : text.size());
+    const auto textLength = static_cast<Integer>(kind == otWideString ? utf8Bytes : text->size());
     if (textLength + 1 > Length) {
       Length = textLength;
       kind = kind == otString ? otMemo : otWideMemo;
@@ -96,15 +106,36 @@ TOrvaneFieldTypes TOrvaneSQL::InternalGetVariableTypeAndLength(const Variant& Va
   return kind;
 }
 
+namespace {
+
+// The elements of a Variant array, or none for any other value.
+std::vector<Variant> ElementsOf(const Variant& Values) {
+  std::vector<Variant> elements;
+  if (VarIsArray(Values)) {
+    const Integer count = ElementCount(Values);
+    elements.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (Integer i = 0; i < count; ++i)
+      elements.push_back(ElementAt(Values, i));
+  }
+  return elements;
+}
+
+} // namespace
+
 bool TOrvaneSQL::InternalNeedNewVariables(const Variant& Values, TOrvaneVariableDefs* List) {
   if (!VarIsArray(Values))
     return true;
-  const Integer count = ElementCount(Values);
-  if (count != List->Count())
+  const std::vector<Variant> elements = ElementsOf(Values);
+  return InternalNeedNewVariables(elements.data(), static_cast<Integer>(elements.size()), List);
+}
+
+bool TOrvaneSQL::InternalNeedNewVariables(const Variant* Values, Integer Count,
+                                          TOrvaneVariableDefs* List) {
+  if (!Values || Count != List->Count())
     return true;
-  for (Integer i = 0; i < count; ++i) {
+  for (Integer i = 0; i < Count; ++i) {
     Integer length = 0;
-    const TOrvaneFieldTypes kind = InternalGetVariableTypeAndLength(ElementAt(Values, i), length);
+    const TOrvaneFieldTypes kind = InternalGetVariableTypeAndLength(Values[i], length);
     const TOrvaneFieldDef* def = List->GetItem(i);
     if (!def || kind != def->DataType() || length != def->Size() || IsLongKind(kind))
       return true;
@@ -113,14 +144,22 @@ bool TOrvaneSQL::InternalNeedNewVariables(const Variant& Values, TOrvaneVariable
 }
 
 void TOrvaneSQL::InternalSetVariables(const Variant& Values, TOrvaneVariableDefs* List) {
-  const bool isArray = VarIsArray(Values);
-  const Integer count = isArray ? ElementCount(Values) : 0;
-  if (InternalNeedNewVariables(Values, List)) {
+  const std::vector<Variant> elements = ElementsOf(Values);
+  InternalSetVariables(VarIsArray(Values) ? elements.data() : nullptr,
+                       static_cast<Integer>(elements.size()), List);
+}
+
+void TOrvaneSQL::InternalSetVariables(const Variant* Values, Integer Count,
+                                      TOrvaneVariableDefs* List) {
+  if (!Values)
+    Count = 0;
+  // The descriptions stay while the values keep their kinds and fit their buffers.
+  if (InternalNeedNewVariables(Values, Count, List)) {
     List->Clear();
-    if (isArray) {
-      for (Integer i = 0; i < count; ++i) {
+    if (Values) {
+      for (Integer i = 0; i < Count; ++i) {
         Integer length = 0;
-        TOrvaneFieldTypes kind = InternalGetVariableTypeAndLength(ElementAt(Values, i), length);
+        TOrvaneFieldTypes kind = InternalGetVariableTypeAndLength(Values[i], length);
         const Integer extType = InternalGetVariableExtType(kind);
         InternalAddFieldDef(List, false, u"?", kind, extType, length, 0, 0, 0, false,
                             kiRegularField);
@@ -128,10 +167,9 @@ void TOrvaneSQL::InternalSetVariables(const Variant& Values, TOrvaneVariableDefs
       List->SetBufSize(List->Size());
     }
   }
-  for (Integer i = 0; i < List->Count() && i < count; ++i) {
+  for (Integer i = 0; i < List->Count() && i < Count; ++i) {
     const TOrvaneFieldDef* def = List->GetItem(i);
-    PutFieldData(List->Buffer(), def->Offset(), def->Size(), def->DataType(), ElementAt(Values, i),
-                 nullptr);
+    PutFieldData(List->Buffer(), def->Offset(), def->Size(), def->DataType(), Values[i], nullptr);
   }
 }
 

@@ -60,7 +60,8 @@ inline void PrintRatio(const std::string& ours, const std::string& theirs) {
 // engine the benchmark starts, and a session on it.
 class Database {
 public:
-  explicit Database(const std::string& prefix) {
+  // options follow the CREATE DATABASE statement ("transaction log off", say).
+  explicit Database(const std::string& prefix, const std::string& options = {}) {
     FDir = std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(getpid()));
     std::filesystem::create_directories(FDir);
     FFile = (FDir / "bench.db").string();
@@ -73,7 +74,7 @@ public:
     utility->SetLoginUser(u"DBA");
     utility->SetLoginPassword(u"utilpw");
     utility->Open();
-    Run(*utility, "create database '" + FFile + "' dba user 'DBA' dba password 'pw'");
+    Run(*utility, "create database '" + FFile + "' dba user 'DBA' dba password 'pw' " + options);
     FSession = NewSession();
     FSession->SetServerType(orv::stServer);
     FSession->SetLoginEngineName(engine);

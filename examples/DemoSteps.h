@@ -14,6 +14,8 @@ struct TDemoContext {
   std::string DbaPassword;
 };
 
+// Query datasets with parameters, a master and its detail, a stored procedure.
+void DemoDatasets(const TDemoContext& context);
 // Backs the database and its log up into a folder under the context's, renaming the log.
 void DemoBackup(const TDemoContext& context);
 

@@ -45,6 +45,26 @@ std::string Utf8(const String& text) {
   return vcl::StringToUtf8(text);
 }
 
+void CapturedOutput::Restore() {
+  if (FOld) {
+    std::cout.rdbuf(FOld);
+    FOld = nullptr;
+    std::cout << FText.str();
+  }
+}
+
+CapturedOutput::~CapturedOutput() {
+  Restore();
+}
+
+bool CapturedOutput::Matches(const std::string& expected) {
+  Restore();
+  if (FText.str() == expected)
+    return true;
+  std::cerr << "expected:\n" << expected;
+  return false;
+}
+
 int RunExample(const char* name, const std::function<int(ExampleDatabase&)>& body) {
   try {
     ExampleDatabase database;

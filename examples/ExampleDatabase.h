@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <sstream>
 #include <string>
 
 class ExampleDatabase {
@@ -42,3 +44,23 @@ int RunExample(const char* name, const std::function<int(ExampleDatabase&)>& bod
 vcl::String NewPassword();
 // Text for the console.
 std::string Utf8(const vcl::String& text);
+
+// Keeps what the program writes to std::cout from its making on, so that an example checks what
+// it printed. Matches gives it to std::cout and compares it with the expected text, which goes
+// to std::cerr when it differs; an object destroyed unchecked (an exception ended the example)
+// gives it to std::cout.
+class CapturedOutput {
+public:
+  CapturedOutput() : FOld(std::cout.rdbuf(FText.rdbuf())) {}
+  ~CapturedOutput();
+  CapturedOutput(const CapturedOutput&) = delete;
+  CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+  bool Matches(const std::string& expected);
+
+private:
+  void Restore();
+
+  std::ostringstream FText;
+  std::streambuf* FOld;
+};

@@ -49,10 +49,11 @@ void PrintUsage() {
          "them), prints the rows of a query through a read-only cursor with the long text read\n"
          "through its blob stream, then edits the table through a dataset (appends a row with a\n"
          "long text, edits a field, deletes a row, finds rows with Locate and FindKey) and\n"
-         "shows it after each step, backs the database and its transaction log up into a\n"
-         "folder with the progress of each file (the server's log renamed), shows the error\n"
-         "of a refused login, disconnects and\n"
-         "removes the folder again.\n"
+         "shows it after each step, fills two more tables through a query dataset, opens a\n"
+         "query with a parameter and a master with its detail, runs a stored procedure with\n"
+         "output parameters and two result sets, backs the database and its transaction log\n"
+         "up into a folder with the progress of each file (the server's log renamed), shows\n"
+         "the error of a refused login, disconnects and removes the folder again.\n"
          "\n"
          "With --sql: prints what the SQL-text routines find in an SQL statement: the first\n"
          "table of its FROM clause (without its owner), the ORDER BY fields with their\n"
@@ -309,8 +310,9 @@ void EditThroughDataset(TAsaSession& session) {
             << (located ? "found id " + std::to_string(ds->FieldByName(u"id")->AsInteger())
                         : std::string("not found"))
             << "\n";
+  PrintRows(*ds);
   const bool keyed = ds->FindKey({vcl::Integer(2)});
-  std::cout << "FindKey(2) over the ORDER BY field id: "
+  std::cout << "\nFindKey(2) over the ORDER BY field id: "
             << (keyed ? "found \"" + Utf8(ds->FieldByName(u"title")->AsString()) + "\""
                       : std::string("not found"))
             << "\n";
@@ -378,6 +380,7 @@ void ShowDatabase(const std::filesystem::path& folder) {
   EditThroughDataset(*session);
   const TDemoContext context{*session, folder, engine, file, dbaPassword};
   (void)context; // the steps of demo_*.cpp run here, in order
+  DemoDatasets(context);
   DemoBackup(context);
   DemoAlerts(context);
 

@@ -69,6 +69,17 @@ size_t Utf8Cut(const Utf8String& Text, size_t Limit) {
   return n;
 }
 
+// Writes a 7-bit text that fits the image straight into it, as its UTF-8 is its code units;
+// false for any other value, which the caller converts.
+bool PutAsciiText(Byte* p, Integer Size, const Variant& Value) {
+  const String* text = Value.TextIf();
+  if (!text || text->size() >= static_cast<size_t>(Size) ||
+      !StringToAsciiInto(*text, reinterpret_cast<char*>(p)))
+    return false;
+  p[text->size()] = 0;
+  return true;
+}
+
 // Replaces the stream's value; an empty value still counts as written.
 void WriteStream(TOrvaneBlobStream* Blob, const void* Data, Integer Count) {
   Blob->Clear();
@@ -154,7 +165,7 @@ void TAsaSQL::PutFieldData(Byte* Buffer, Integer Offset, Integer Size, TOrvaneFi
   Byte* p = Buffer && Size > 0 ? Buffer + Offset : nullptr;
   switch (DataType) {
   case otString:
-    if (p) {
+    if (p && !PutAsciiText(p, Size, Value)) {
       const AnsiString text = StringToAnsi(SetVarToStr(Value));
       const size_t n = std::min<size_t>(text.size(), size_t(Size - 1));
       std::memcpy(p, text.data(), n);
@@ -162,7 +173,7 @@ void TAsaSQL::PutFieldData(Byte* Buffer, Integer Offset, Integer Size, TOrvaneFi
     }
     break;
   case otWideString:
-    if (p) {
+    if (p && !PutAsciiText(p, Size, Value)) {
       const Utf8String text = StringToUtf8(SetVarToStr(Value));
       const size_t n = Utf8Cut(text, size_t(Size - 1));
       std::memcpy(p, text.data(), n);

@@ -109,11 +109,16 @@ void AsaRecBufToField(const TOrvaneFieldDef* Def, const Byte* RecBuf, void* Fiel
   const Integer size = Def->Size();
   switch (Def->DataType()) {
   case otString:
+    std::memcpy(field, RecBuf, static_cast<size_t>(size));
+    break;
+  // Numbers have the sizes of their types: copies of a known size need no call.
   case otInteger:
+    std::memcpy(field, RecBuf, 4);
+    break;
   case otInt64:
   case otFloat:
   case otCurrency:
-    std::memcpy(field, RecBuf, static_cast<size_t>(size));
+    std::memcpy(field, RecBuf, 8);
     break;
   case otDate:
     WriteValue(field, DateTimeToTimeStamp(RowDateTime(RecBuf)).Date);
@@ -333,6 +338,31 @@ void TAsaCustomStoredProc::BuildSPCallStatement(const String& ResultParam,
     FSQL->Add(Format(u"%s = call %s(%s)", {ResultParam, FProcName, Arguments}));
   else
     FSQL->Add(Format(u"call %s(%s)", {FProcName, Arguments}));
+}
+
+void TAsaCustomStoredProc::GetCursor(bool IsQuery) {
+  if (IsQuery && SPNeedsLateDescribe())
+    static_cast<TAsaSQL*>(FOrvaneSQL)->SetResumable(true);
+  inherited::GetCursor(IsQuery);
+}
+
+bool TAsaCustomStoredProc::SPNeedsLateDescribe() {
+  Owned<TOrvaneSQL> cursor(CreateOrvaneSQL());
+  cursor->SetSession(GetSession());
+  String owner;
+  String name;
+  SplitProcName(owner, name);
+  String text = u"select proc_defn from sys.sysprocedure, sys.sysuserperms where "
+                u"creator=user_id and proc_name=:proc_name";
+  if (!owner.empty())
+    text += u" and user_name=" + QuotedLiteral(owner) + u" ";
+  if (!cursor->OpenRead(text, {Variant(name)}))
+    return false;
+  const String definition = VarToStr(cursor->GetFieldValue(u"proc_defn"));
+  cursor->Close();
+  const size_t out = definition.find(u"out");
+  const size_t result = definition.find(u"result(");
+  return out != String::npos && result != String::npos && out < result;
 }
 
 void OrvAsaDS::Register() {

@@ -71,6 +71,11 @@ protected:
   vcl::String QuerySPParamList(const vcl::String& Owner) override;
   void BuildSPCallStatement(const vcl::String& ResultParam, const vcl::String& Arguments) override;
   void InternalInitFieldDefs() override;
+  // An opened procedure whose outputs come before its result set is described after its open.
+  void GetCursor(bool IsQuery) override;
+  // Whether the procedure's text names an output parameter before its RESULT clause; false
+  // when it cannot be read.
+  bool SPNeedsLateDescribe();
 };
 
 // The palette's stored-procedure component.

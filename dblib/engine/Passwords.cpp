@@ -27,11 +27,17 @@ const unsigned char* FingerprintKey() {
 
 } // namespace
 
+// Argon2id with 19 MiB and two passes: every login costs one verification of this size, so it
+// bounds what a connecting process needs at its peak. The hash string carries its parameters,
+// so hashes made with others still verify.
+constexpr unsigned long long kHashPasses = 2;
+constexpr size_t kHashMemory = 19 * 1024 * 1024;
+
 std::string HashPassword(const std::string& password) {
   NeedSodium();
   char hash[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+  if (crypto_pwhash_str_alg(hash, password.data(), password.size(), kHashPasses, kHashMemory,
+                            crypto_pwhash_ALG_ARGON2ID13) != 0)
     throw SqlError(kOutOfMemory, "hashing a password");
   return hash;
 }

@@ -381,7 +381,12 @@ protected:
   // Frees the fields.
   void DestroyFields();
 
-  TRecordBuffer ActiveBuffer() const;
+  // Inline: every field read of the active record asks for it.
+  TRecordBuffer ActiveBuffer() const {
+    return static_cast<size_t>(FActiveRecord) < FBuffers.size()
+               ? FBuffers[static_cast<size_t>(FActiveRecord)]
+               : nullptr;
+  }
   // A buffer of the descendant's layout that no record occupies (FindRecord, Locate, keys).
   TRecordBuffer TempBuffer() const;
   // The buffer CalculateFields works on.

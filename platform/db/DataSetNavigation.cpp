@@ -15,12 +15,6 @@ namespace vcl {
 
 // --- Buffers ----------------------------------------------------------------------------------
 
-TRecordBuffer TDataSet::ActiveBuffer() const {
-  return static_cast<size_t>(FActiveRecord) < FBuffers.size()
-             ? FBuffers[static_cast<size_t>(FActiveRecord)]
-             : nullptr;
-}
-
 TRecordBuffer TDataSet::TempBuffer() const {
   return static_cast<size_t>(FRecordCount) < FBuffers.size()
              ? FBuffers[static_cast<size_t>(FRecordCount)]

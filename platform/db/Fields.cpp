@@ -6,6 +6,7 @@
 #include "platform/rtl/Convert.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vcl {
 
@@ -429,8 +430,8 @@ void TField::PropertyChanged(bool layoutAffected) {
     FDataSet->DataEvent(layoutAffected ? deLayoutChange : deDataSetChange, 0);
 }
 
-std::vector<Byte> TField::ReadBuffer() const {
-  return std::vector<Byte>(static_cast<size_t>(std::max<Integer>(GetDataSize(), 16)), 0);
+TFieldBuffer TField::ReadBuffer() const {
+  return TFieldBuffer(static_cast<size_t>(std::max<Integer>(GetDataSize(), 16)));
 }
 
 VCL_IMPLEMENT_CLASS(TFields)

@@ -24,6 +24,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Variant.h"
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -37,6 +38,33 @@ using TFieldSetTextEvent = std::function<void(TField* Sender, const String& Text
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 const TEnumInfo& AlignmentInfo();
+
+// The native buffer of one value, zero-filled: in place for fixed-size values and short texts,
+// so that reading a field allocates nothing; on the heap for larger ones.
+class TFieldBuffer {
+public:
+  // Inline, with the common sizes cleared in place, since every field read makes one.
+  explicit TFieldBuffer(size_t size) : FSize(size) {
+    std::memset(FInline, 0, 16);
+    if (size > InlineSize)
+      FHeap.assign(size, 0);
+    else if (size > 16)
+      std::memset(FInline + 16, 0, size - 16);
+  }
+  TFieldBuffer(const TFieldBuffer&) = delete;
+  TFieldBuffer& operator=(const TFieldBuffer&) = delete;
+
+  Byte* data() { return FHeap.empty() ? FInline : FHeap.data(); }
+  Byte* begin() { return data(); }
+  Byte* end() { return data() + FSize; }
+  size_t size() const { return FSize; }
+
+private:
+  static constexpr size_t InlineSize = 256;
+  Byte FInline[InlineSize];
+  std::vector<Byte> FHeap;
+  size_t FSize;
+};
 
 class TField : public TComponent {
   VCL_CLASS(TField, TComponent)
@@ -221,7 +249,7 @@ protected:
     return true;
   }
   // The native buffer for reading: DataSize bytes (at least 16), zero-filled.
-  std::vector<Byte> ReadBuffer() const;
+  TFieldBuffer ReadBuffer() const;
 
 private:
   bool IsDisplayLabelStored() const { return !FDisplayLabel.empty(); }

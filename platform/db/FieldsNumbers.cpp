@@ -48,7 +48,7 @@ Integer TIntegerField::GetDataSize() const {
 }
 
 bool TIntegerField::GetValue(Int64& value) const {
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   if (!GetData(buffer.data()))
     return false;
   switch (DataType()) {
@@ -108,7 +108,7 @@ void TIntegerField::SetAsLargeInt(Int64 value) {
   Int64 max = narrowed ? FMaxValue : FMaxRange;
   if (value < min || value > max)
     RangeError(IntToStr(value), IntToStr(min), IntToStr(max));
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   switch (DataType()) {
   case ftSmallint:
     WriteValue(buffer.data(), static_cast<SmallInt>(value));
@@ -167,7 +167,7 @@ TLargeintField::TLargeintField(TComponent* owner) : TNumericField(owner) {
 }
 
 bool TLargeintField::GetValue(Int64& value) const {
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   if (!GetData(buffer.data()))
     return false;
   value = ReadValue<Int64>(buffer.data());
@@ -205,7 +205,7 @@ Variant TLargeintField::GetAsVariant() const {
 
 void TLargeintField::SetAsLargeInt(Int64 value) {
   CheckDataSet();
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   WriteValue(buffer.data(), value);
   SetData(buffer.data());
 }
@@ -251,7 +251,7 @@ void TFloatField::SetPrecision(Integer value) {
 
 namespace {
 
-bool ReadDouble(const TField* field, std::vector<Byte>& buffer, double& value) {
+bool ReadDouble(const TField* field, TFieldBuffer& buffer, double& value) {
   if (!field->GetData(buffer.data()))
     return false;
   value = ReadValue<double>(buffer.data());
@@ -261,7 +261,7 @@ bool ReadDouble(const TField* field, std::vector<Byte>& buffer, double& value) {
 } // namespace
 
 String TFloatField::GetAsString() const {
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   double value;
   return ReadDouble(this, buffer, value) ? FloatToStr(value) : String();
 }
@@ -275,7 +275,7 @@ Int64 TFloatField::GetAsLargeInt() const {
 }
 
 double TFloatField::GetAsFloat() const {
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   double value;
   return ReadDouble(this, buffer, value) ? value : 0.0;
 }
@@ -285,7 +285,7 @@ Currency TFloatField::GetAsCurrency() const {
 }
 
 Variant TFloatField::GetAsVariant() const {
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   double value;
   if (!ReadDouble(this, buffer, value))
     return Null();
@@ -293,7 +293,7 @@ Variant TFloatField::GetAsVariant() const {
 }
 
 void TFloatField::GetText(String& text, bool displayText) const {
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   double value;
   if (!ReadDouble(this, buffer, value))
     text.clear();
@@ -307,7 +307,7 @@ void TFloatField::SetAsFloat(double value) {
   CheckDataSet();
   if ((FMinValue != 0 || FMaxValue != 0) && !(value >= FMinValue && value <= FMaxValue))
     RangeError(FloatToStr(value), FloatToStr(FMinValue), FloatToStr(FMaxValue));
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   WriteValue(buffer.data(), value);
   SetData(buffer.data());
 }
@@ -354,7 +354,7 @@ void TBCDField::SetSize(Integer value) {
 }
 
 bool TBCDField::GetValue(Currency& value) const {
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   if (!GetData(buffer.data()))
     return false;
   value = Currency::FromRaw(ReadValue<Int64>(buffer.data()));
@@ -405,7 +405,7 @@ void TBCDField::SetAsCurrency(Currency value) {
       quotient += raw < 0 ? -1 : 1;
     raw = quotient * unit;
   }
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   WriteValue(buffer.data(), raw);
   SetData(buffer.data());
 }
@@ -463,7 +463,7 @@ TBooleanField::TBooleanField(TComponent* owner) : TField(owner) {
 }
 
 bool TBooleanField::GetValue(bool& value) const {
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   if (!GetData(buffer.data()))
     return false;
   value = ReadValue<Word>(buffer.data()) != 0;
@@ -499,7 +499,7 @@ Variant TBooleanField::GetAsVariant() const {
 
 void TBooleanField::SetAsBoolean(bool value) {
   CheckDataSet();
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   WriteValue(buffer.data(), static_cast<Word>(value ? 0xFFFF : 0));
   SetData(buffer.data());
 }
@@ -537,7 +537,7 @@ TDateTimeField::TDateTimeField(TComponent* owner, TFieldType type) : TField(owne
 }
 
 bool TDateTimeField::GetValue(TDateTime& value) const {
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   if (!GetData(buffer.data()))
     return false;
   switch (DataType()) {
@@ -594,7 +594,7 @@ void TDateTimeField::GetText(String& text, bool displayText) const {
 void TDateTimeField::SetAsDateTime(TDateTime value) {
   CheckDataSet();
   TTimeStamp stamp = DateTimeToTimeStamp(value);
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   switch (DataType()) {
   case ftDate:
     WriteValue(buffer.data(), stamp.Date);

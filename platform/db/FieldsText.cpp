@@ -46,7 +46,7 @@ void TStringField::SetSize(Integer value) {
 }
 
 String TStringField::GetAsString() const {
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   if (!GetData(buffer.data()))
     return String();
   char* text = reinterpret_cast<char*>(buffer.data());
@@ -60,7 +60,7 @@ void TStringField::SetAsString(const String& value) {
   AnsiString bytes = StringToAnsi(value);
   if (static_cast<Integer>(bytes.size()) > Size())
     TooLongError(static_cast<Integer>(bytes.size()), Size());
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   std::memcpy(buffer.data(), bytes.data(), bytes.size());
   char* text = reinterpret_cast<char*>(buffer.data());
   if (Transliterate())
@@ -157,7 +157,7 @@ TWideStringField::TWideStringField(TComponent* owner) : TStringField(owner) {
 }
 
 String TWideStringField::GetAsString() const {
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   if (!GetData(buffer.data()))
     return String();
   String text;
@@ -174,7 +174,7 @@ void TWideStringField::SetAsString(const String& value) {
   CheckDataSet();
   if (Length(value) > Size())
     TooLongError(Length(value), Size());
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   std::memcpy(buffer.data(), value.data(), value.size() * 2);
   SetData(buffer.data());
 }
@@ -190,7 +190,7 @@ TBytesField::TBytesField(TComponent* owner, TFieldType type) : TField(owner) {
 }
 
 TBytes TBytesField::GetAsBytes() const {
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   if (!GetData(buffer.data()))
     return TBytes();
   return TBytes(buffer.begin(), buffer.begin() + Size());
@@ -210,7 +210,7 @@ void TBytesField::SetAsBytes(const TBytes& value) {
   CheckDataSet();
   if (static_cast<Integer>(value.size()) > Size())
     TooLongError(static_cast<Integer>(value.size()), Size());
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   std::copy(value.begin(), value.end(), buffer.begin());
   SetData(buffer.data());
 }
@@ -232,7 +232,7 @@ VCL_IMPLEMENT_CLASS(TVarBytesField)
 TVarBytesField::TVarBytesField(TComponent* owner) : TBytesField(owner, ftVarBytes) {}
 
 TBytes TVarBytesField::GetAsBytes() const {
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   if (!GetData(buffer.data()))
     return TBytes();
   size_t length = std::min<size_t>(ReadValue<Word>(buffer.data()), static_cast<size_t>(Size()));
@@ -243,7 +243,7 @@ void TVarBytesField::SetAsBytes(const TBytes& value) {
   CheckDataSet();
   if (static_cast<Integer>(value.size()) > Size())
     TooLongError(static_cast<Integer>(value.size()), Size());
-  std::vector<Byte> buffer = ReadBuffer();
+  TFieldBuffer buffer = ReadBuffer();
   WriteValue(buffer.data(), static_cast<Word>(value.size()));
   std::copy(value.begin(), value.end(), buffer.begin() + 2);
   SetData(buffer.data());

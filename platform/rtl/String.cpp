@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vcl {
 
 namespace {
@@ -80,33 +84,84 @@ char16_t AsciiLower(char16_t c) {
   return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
 }
 
-// The length of the text's leading run of 7-bit characters, taken eight bytes at a time.
-size_t AsciiPrefix(std::string_view text) {
-  constexpr uint64_t HighBits = 0x8080808080808080;
-  size_t n = 0;
-  for (uint64_t word; n + sizeof word <= text.size(); n += sizeof word) {
-    std::memcpy(&word, text.data() + n, sizeof word);
-    if (word & HighBits)
-      break;
-  }
-  while (n < text.size() && static_cast<unsigned char>(text[n]) < 0x80)
-    ++n;
-  return n;
-}
-
 bool IsBlank(char16_t c) {
   return c <= 32;
+}
+
+// The length of the leading run of 7-bit bytes of from[0, count), widened into to (room for
+// count units) sixteen at a time where the processor can; units after the run may be written
+// too, and mean nothing.
+size_t WidenAsciiPrefix(const char* from, size_t count, char16_t* to) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  auto block = [&](size_t at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 8), _mm_unpackhi_epi8(bytes, zero));
+    return _mm_movemask_epi8(bytes);
+  };
+  if (count >= 16) {
+    for (; i + 16 <= count; i += 16)
+      if (const int high = block(i))
+        return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+    // The last, partial block again from sixteen before the end.
+    if (i < count) {
+      const size_t last = count - 16;
+      if (const int high = block(last))
+        return last + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+    }
+    return count;
+  }
+#endif
+  for (; i < count && static_cast<unsigned char>(from[i]) < 0x80; ++i)
+    to[i] = static_cast<unsigned char>(from[i]);
+  return i;
+}
+
+// The length of the text's leading run of 7-bit UTF-16 code units, narrowed into to when to
+// is given (room for the whole text) eight at a time where the processor can; bytes after
+// the run may be written too, and mean nothing.
+size_t NarrowAsciiPrefix(std::u16string_view text, char* to) {
+  const size_t count = text.size();
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  auto block = [&](size_t at) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    if (to)
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at), _mm_packus_epi16(units, units));
+    // Two mask bits for each unit above 7 bits.
+    return ~_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) &
+           0xFFFF;
+  };
+  if (count >= 8) {
+    for (; i + 8 <= count; i += 8)
+      if (const int wide = block(i))
+        return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(wide))) / 2;
+    if (i < count) {
+      const size_t last = count - 8;
+      if (const int wide = block(last))
+        return last + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(wide))) / 2;
+    }
+    return count;
+  }
+#endif
+  for (; i < count && text[i] < 0x80; ++i)
+    if (to)
+      to[i] = static_cast<char>(text[i]);
+  return i;
 }
 
 } // namespace
 
 String Utf8ToString(std::string_view text) {
   // Most text is 7-bit throughout: its leading run is widened in one go.
-  const size_t ascii = AsciiPrefix(text);
-  String result(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii));
+  String result(text.size(), u'\0');
+  const size_t ascii = WidenAsciiPrefix(text.data(), text.size(), result.data());
   if (ascii == text.size())
     return result;
-  result.reserve(text.size());
+  result.resize(ascii);
   for (size_t i = ascii; i < text.size();) {
     char32_t cp = DecodeUtf8(text, i);
     if (cp >= 0x10000) {
@@ -120,32 +175,48 @@ String Utf8ToString(std::string_view text) {
 }
 
 Utf8String StringToUtf8(std::u16string_view text) {
-  Utf8String result;
-  result.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
+  // The 7-bit leading run is narrowed in one go; the rest grows by whole characters.
+  Utf8String result(text.size(), '\0');
+  const size_t ascii = NarrowAsciiPrefix(text, result.data());
+  if (ascii == text.size())
+    return result;
+  result.resize(ascii);
+  result.reserve(ascii + Utf8ByteLength(text.substr(ascii)));
+  for (size_t i = ascii; i < text.size();) {
     char32_t cp = DecodeUtf16(text, i);
+    char bytes[4];
+    size_t n;
     if (cp < 0x80) {
-      result += char(cp);
+      bytes[0] = char(cp);
+      n = 1;
     } else if (cp < 0x800) {
-      result += char(0xC0 | (cp >> 6));
-      result += char(0x80 | (cp & 0x3F));
+      bytes[0] = char(0xC0 | (cp >> 6));
+      bytes[1] = char(0x80 | (cp & 0x3F));
+      n = 2;
     } else if (cp < 0x10000) {
-      result += char(0xE0 | (cp >> 12));
-      result += char(0x80 | ((cp >> 6) & 0x3F));
-      result += char(0x80 | (cp & 0x3F));
+      bytes[0] = char(0xE0 | (cp >> 12));
+      bytes[1] = char(0x80 | ((cp >> 6) & 0x3F));
+      bytes[2] = char(0x80 | (cp & 0x3F));
+      n = 3;
     } else {
-      result += char(0xF0 | (cp >> 18));
-      result += char(0x80 | ((cp >> 12) & 0x3F));
-      result += char(0x80 | ((cp >> 6) & 0x3F));
-      result += char(0x80 | (cp & 0x3F));
+      bytes[0] = char(0xF0 | (cp >> 18));
+      bytes[1] = char(0x80 | ((cp >> 12) & 0x3F));
+      bytes[2] = char(0x80 | ((cp >> 6) & 0x3F));
+      bytes[3] = char(0x80 | (cp & 0x3F));
+      n = 4;
     }
+    result.append(bytes, n);
   }
   return result;
 }
 
+bool StringToAsciiInto(std::u16string_view text, char* to) {
+  return NarrowAsciiPrefix(text, to) == text.size();
+}
+
 size_t Utf8ByteLength(std::u16string_view text) {
-  size_t n = 0;
-  for (size_t i = 0; i < text.size();)
+  size_t n = NarrowAsciiPrefix(text, nullptr);
+  for (size_t i = n; i < text.size();)
     n += Utf8Length(DecodeUtf16(text, i));
   return n;
 }

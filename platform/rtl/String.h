@@ -22,6 +22,9 @@ using Utf8String = std::string;
 // Conversions between the encodings.
 String Utf8ToString(std::string_view text);
 Utf8String StringToUtf8(std::u16string_view text);
+// Writes the text's code units as bytes into to (room for text.size() bytes) and answers
+// whether all of them were 7-bit; when not, what it wrote is no text.
+bool StringToAsciiInto(std::u16string_view text, char* to);
 inline String AnsiToString(std::string_view text) {
   return Utf8ToString(text);
 }

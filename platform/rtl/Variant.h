@@ -100,6 +100,8 @@ public:
   String AsString() && {
     return HoldsString() ? std::move(std::get<String>(FData)) : ConvertedString();
   }
+  // The text a text Variant holds, read in place; null for every other type.
+  const String* TextIf() const { return HoldsString() ? &std::get<String>(FData) : nullptr; }
   AnsiString AsAnsiString() const;
   // The elements of an array converted to bytes, or the bytes that an interface value gives
   // through IByteArrayValue (EIntfCastError when it has none); Empty gives no bytes.

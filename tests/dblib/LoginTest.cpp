@@ -65,12 +65,32 @@ TEST_F(LoginTest, PasswordsAreStoredOnlyAsHashesAndTheCatalogueIsReserved) {
     auto hash = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
     if (!hash)
       continue; // the system user cannot log in
-    EXPECT_EQ(std::string(hash).rfind("$argon2", 0), 0u);
+    EXPECT_EQ(std::string(hash).rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << hash;
     EXPECT_EQ(std::string(hash).find("secret"), std::string::npos);
   }
   EXPECT_EQ(users, 3);
   sqlite3_finalize(s);
   sqlite3_close(db);
+}
+
+TEST_F(LoginTest, HashesMadeWithOtherParametersStillVerify) {
+  {
+    Session dba(FLib);
+    ASSERT_EQ(dba.Connect(ConnectString()), 0);
+    ASSERT_EQ(dba.Exec("grant connect to elder identified by 'placeholder'"), 0);
+  }
+  // A hash of "old-secret" made with 64 MiB, as stored by earlier versions.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(FDbFile.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "update dbsys_user set password_hash = "
+                         "'$argon2id$v=19$m=65536,t=2,p=1$qsL+78cwv3ByT1NN+s+YRA$"
+                         "G9hIv5/oCqD9HPHXlJGfgaz7jL50n6HC+SyXnbkQosQ' where user_name = 'elder'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(Session(FLib).Connect(ConnectString("elder", "old-secret")), 0);
+  EXPECT_EQ(Session(FLib).Connect(ConnectString("elder", "placeholder")), -103);
 }
 
 TEST_F(LoginTest, DatabaseFilesAreTheirOwnersAlone) {

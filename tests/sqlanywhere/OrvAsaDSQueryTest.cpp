@@ -357,7 +357,12 @@ TEST_F(AsaQueryDataset, ColumnsTravelBetweenTheRowAndTheFields) {
   const Byte before = ds->RowImage(u"ts")[0];
   EXPECT_THROW(ds->FieldByName(u"ts")->SetAsFloat(-700000), EConvertError);
   EXPECT_EQ(ds->RowImage(u"ts")[0], before);
-  ds->Cancel();
+  // Posted, the bytes are stored without padding.
+  ds->Post();
+  Owned<TTestSQL> stored = NewCursor(FSession.get());
+  ASSERT_TRUE(stored->OpenRead(u"select length(bin) as n, s from v", {}));
+  EXPECT_EQ(stored->GetFieldValue(u"n").AsInteger(), 2);
+  EXPECT_EQ(stored->GetFieldValue(u"s").AsString(), u"xyzzy");
 }
 
 TEST_F(AsaQueryDataset, NationalTextsAreCutAtACharacterBoundary) {

@@ -27,6 +27,7 @@ class TProbeProc : public TAsaStoredProc {
 
   bool HasFlags() const { return !FDBFlags.Empty(); }
   bool QueryMode() const { return FQueryMode; }
+  using TAsaStoredProc::SPNeedsLateDescribe;
   using TAsaStoredProc::SQL;
 
 protected:
@@ -116,6 +117,62 @@ TEST_F(AsaStoredProc, TheResultSetsOfAProcedureOneAfterTheOther) {
   EXPECT_EQ(proc->FieldByName(u"title")->AsString(), u"first");
   EXPECT_TRUE(proc->StillInProc());
   EXPECT_FALSE(proc->CanModify());
+  proc->Resume();
+  std::vector<Integer> squares;
+  for (; !proc->Eof(); proc->Next())
+    squares.push_back(proc->FieldByName(u"sq")->AsInteger());
+  EXPECT_EQ(squares, (std::vector<Integer>{1, 4, 9}));
+  proc->Resume();
+  EXPECT_FALSE(proc->Active());
+  EXPECT_FALSE(proc->StillInProc());
+  EXPECT_FALSE(proc->HasFlags());
+  // Opened again, the procedure starts over at its first result set.
+  proc->Open();
+  EXPECT_EQ(proc->FieldByName(u"title")->AsString(), u"first");
+}
+
+// An opened call delivers no outputs: the parameters keep the values the application gave
+// them, not those an earlier execution left in the cursor.
+TEST_F(AsaStoredProc, AnOpenedProcedureKeepsItsParametersValues) {
+  Run({"create procedure mark(inout v varchar(20), in top int) "
+       "begin set v = v || '!'; select n from t where n <= top order by n; end"});
+  proc->SetProcName(u"mark");
+  proc->Prepare();
+  proc->ParamByName(u"v")->SetAsString(u"a");
+  proc->ParamByName(u"top")->SetAsInteger(2);
+  proc->ExecProc();
+  EXPECT_EQ(proc->ParamByName(u"v")->AsString(), u"a!");
+  proc->ParamByName(u"v")->SetAsString(u"b");
+  proc->Open();
+  EXPECT_EQ(proc->FieldByName(u"n")->AsInteger(), 1);
+  EXPECT_EQ(proc->ParamByName(u"v")->AsString(), u"b");
+  proc->Close();
+  proc->ExecProc();
+  EXPECT_EQ(proc->ParamByName(u"v")->AsString(), u"b!");
+}
+
+TEST_F(AsaStoredProc, AnOutputBeforeTheResultClauseNeedsALateDescribe) {
+  Run({"create procedure late(out x int) result(a int) begin set x = 1; select 1; end",
+       "create procedure early(in y int) result(b int) begin select y; end"});
+  // The owner reaches the catalogue query as one literal, quotes and all.
+  const std::pair<const char16_t*, bool> cases[] = {
+      {u"late", true},    {u"dba.late", true}, {u"other.late", false}, {u"early", false},
+      {u"addsub", false}, {u"missing", false}, {u"x'.late", false},
+  };
+  for (auto [name, late] : cases) {
+    proc->SetProcName(name);
+    EXPECT_EQ(proc->SPNeedsLateDescribe(), late) << Utf8(name);
+  }
+
+  // Executed it gives its output; opened, its result set, and it runs on to its end.
+  proc->SetProcName(u"late");
+  proc->ExecProc();
+  EXPECT_EQ(proc->ParamByName(u"x")->AsInteger(), 1);
+  proc->Open();
+  EXPECT_TRUE(proc->StillInProc());
+  EXPECT_EQ(proc->FieldByName(u"a")->AsInteger(), 1);
+  proc->Resume();
+  EXPECT_FALSE(proc->Active());
 }
 
 TEST_F(AsaStoredProc, TheNameWithItsOwner) {
@@ -307,6 +364,17 @@ TEST_F(AsaStoredProc, PublishedPropertiesTravelThroughAFormFile) {
   auto* copy = dynamic_cast<TAsaStoredProc*>(read.get());
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->StoredProcName(), u"dba.addsub");
+
+  // A name with blanks around it, as a form file may hold it, is trimmed once loaded.
+  const std::string text = "object Proc: TAsaStoredProc\n  StoredProcName = ' dba.addsub '\nend\n";
+  Owned<TMemoryStream> source(TMemoryStream::Create());
+  source->Write(text.data(), static_cast<Integer>(text.size()));
+  source->SetPosition(0);
+  Owned<TMemoryStream> binary(TMemoryStream::Create());
+  ObjectTextToBinary(source.get(), binary.get());
+  binary->SetPosition(0);
+  Owned<TComponent> loaded(binary->ReadComponent(nullptr));
+  EXPECT_EQ(As<TAsaStoredProc>(loaded.get())->StoredProcName(), u"dba.addsub");
   UnRegisterClass(TAsaStoredProc::StaticClass());
 }
 

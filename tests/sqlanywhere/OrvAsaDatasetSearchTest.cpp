@@ -208,4 +208,34 @@ TEST_F(DatasetSearch, SixtyFourBitKeysStayExact) {
             u"Invalid value for field 'k'");
 }
 
+TEST_F(DatasetSearch, VaryingBytesMatchOnlyWithTheirLength) {
+  Run({"create table raw(n int primary key, b varbinary(6))",
+       "insert into raw values (1, x'0102'), (2, x'010200'), (3, x'')"});
+  Open("select n, b from raw order by n");
+  struct Case {
+    TBytes key;
+    Integer found;
+  };
+  const Case cases[] = {{{1, 2, 0}, 2}, {{1, 2}, 1}, {{}, 3}, {{1}, 0}, {{1, 2, 0, 0}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases));
+    ds->First();
+    EXPECT_EQ(ds->Locate(u"b", Variant::FromBytes(c.key), {}), c.found != 0);
+    EXPECT_EQ(N(), c.found ? c.found : 1);
+  }
+}
+
+TEST_F(DatasetSearch, AKeyOnALongFieldMatchesOnlyNullWithNull) {
+  Run({"create table notes(n int primary key, body long varchar)",
+       "insert into notes values (1, 'some text'), (2, null), (3, 'more')"});
+  Open("select n, body from notes order by n");
+  EXPECT_TRUE(ds->Locate(u"body", Null(), {}));
+  EXPECT_EQ(N(), 2);
+  // A value cannot even be put into the key of a long field.
+  ds->First();
+  EXPECT_EQ(DatabaseErrorOf([&] { ds->Locate(u"body", u"more", {}); }),
+            u"Cannot access field 'body' in a filter");
+  EXPECT_EQ(N(), 1);
+}
+
 } // namespace

@@ -50,6 +50,33 @@ TEST(StringConversion, LoneSurrogatesBecomeReplacementInUtf8) {
   EXPECT_EQ(StringToAnsi(u"\u00E4"), "\xC3\xA4");
 }
 
+TEST(StringConversion, SevenBitRunsOfEveryLengthRoundTripWithAWideCharacterAnywhere) {
+  // The 7-bit runs go in blocks of eight and sixteen units, the last block overlapping the
+  // one before: every length around the blocks, with a character of two and of four UTF-8
+  // bytes at every place.
+  for (size_t length = 0; length <= 40; ++length) {
+    const std::string ascii(length, 'q');
+    EXPECT_EQ(Utf8ToString(ascii), String(length, u'q'));
+    EXPECT_EQ(StringToUtf8(String(length, u'q')), ascii);
+    char narrow[48] = {};
+    EXPECT_TRUE(StringToAsciiInto(String(length, u'q'), narrow));
+    EXPECT_EQ(std::string(narrow), ascii);
+    for (size_t at = 0; at < length; ++at)
+      for (const auto& [bytes, unit] :
+           {std::pair<std::string, String>{"\xC3\xA4", u"\u00E4"},
+            std::pair<std::string, String>{"\xF0\x9F\x98\x80", u"\U0001F600"}}) {
+        std::string utf8 = ascii;
+        utf8.replace(at, 1, bytes);
+        String utf16(length, u'q');
+        utf16.replace(at, 1, unit);
+        EXPECT_EQ(Utf8ToString(utf8), utf16) << length << " " << at;
+        EXPECT_EQ(StringToUtf8(utf16), utf8) << length << " " << at;
+        EXPECT_EQ(Utf8ByteLength(utf16), utf8.size()) << length << " " << at;
+        EXPECT_FALSE(StringToAsciiInto(utf16, narrow)) << length << " " << at;
+      }
+  }
+}
+
 TEST(StringRoutines, CopyDeleteInsertClipAtEdges) {
   const String s = u"abcdef";
   EXPECT_EQ(Copy(s, 1, 3), u"abc");
