@@ -121,6 +121,13 @@ template <class R, class... Args>
 struct OrvDummyEntry<R(Args...)> {
   static R Call(Args...) { OrvDummyProc(); }
 };
+#if defined(__i386__)
+// The client library's entry points are stdcall on i386, a type of its own.
+template <class R, class... Args>
+struct OrvDummyEntry<R __attribute__((stdcall)) (Args...)> {
+  static R __attribute__((stdcall)) Call(Args...) { OrvDummyProc(); }
+};
+#endif
 } // namespace detail
 
 // OrvDummyProc with the exact function type of the entry point it stands for, so that a call

@@ -59,7 +59,7 @@ constexpr size_t CallbackThunkSlotSize = 13;
 #else
 #error "callback thunks are written for x86-64 and i386"
 #endif
-// Slots of one page: 194 on x86-64, 314 on i386.
+// Slots of one page: 193 on x86-64, 314 on i386.
 constexpr size_t CallbackThunkSlotsPerPage =
     (CallbackThunkPageSize - CallbackThunkFirstSlot) / CallbackThunkSlotSize;
 
@@ -712,9 +712,9 @@ protected:
   // A statement call in the form of the library version: below 7 the module record goes
   // second.
   template <class... Args, class... Given>
-  void CallStatement(void DBLIB_STDCALL (*Proc)(Tsqlca*, Args...), Given... Arguments) {
+  void CallStatement(void(DBLIB_STDCALL* Proc)(Tsqlca*, Args...), Given... Arguments) {
     if (sql_lib_version < 7)
-      reinterpret_cast<void DBLIB_STDCALL (*)(Tsqlca*, Tminfo*, Args...)>(
+      reinterpret_cast<void(DBLIB_STDCALL*)(Tsqlca*, Tminfo*, Args...)>(
           reinterpret_cast<void (*)()>(Proc))(Area(), minfo_ptr, static_cast<Args>(Arguments)...);
     else
       Proc(Area(), static_cast<Args>(Arguments)...);

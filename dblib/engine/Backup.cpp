@@ -141,7 +141,18 @@ Backup::OpenedFile Backup::Open(int file) {
     FLength = static_cast<uint64_t>(info.st_size);
     name = BareName(FDatabase->Path());
   } else if (file == kLogFile && log) {
-    FLength = log->Length();
+    // Only transactions the database holds: a writer of another process killed between its
+    // append and its commit left a record that the rename moves on to the new log, where the
+    // next append replaces it.
+    int64_t committed = INT64_MAX;
+    {
+      HandleCloser latest{OpenPlain(FDatabase->Path(), SQLITE_OPEN_READONLY)};
+      sqlite3_busy_timeout(latest.db, 5000);
+      SqliteStatement read(latest.db, "SELECT sequence FROM dbsys_log");
+      if (read.Step())
+        committed = read.Integer(0);
+    }
+    FLength = log->Length(committed);
     FFd = log->OpenForReading();
     name = BareName(log->Path());
   } else {

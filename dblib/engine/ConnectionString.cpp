@@ -195,9 +195,15 @@ ConnectionParameters ParseConnectionString(const std::string& text, bool allowSt
   return result;
 }
 
-StartLine ParseStartLine(const std::string& line) {
+namespace {
+
+// Reads the tokens of a start line and marks the tokens it takes as utility passwords. Strict
+// reading refuses a known option without its argument and a -n that follows no database file;
+// otherwise reading goes on past them.
+StartLine ReadStartLine(const std::vector<std::string>& tokens, std::vector<bool>& secret,
+                        bool strict) {
   StartLine result;
-  std::vector<std::string> tokens = SplitCommandLine(line);
+  secret.assign(tokens.size(), false);
   size_t i = 0;
   auto looksLikeFile = [](const std::string& t) { return !Extension(t).empty(); };
   if (!tokens.empty() && tokens[0][0] != '-' &&
@@ -212,17 +218,21 @@ StartLine ParseStartLine(const std::string& line) {
     std::string option = LowerCase(token);
     bool hasArgument = i + 1 < tokens.size();
     if (option == "-n" || option == "-su") {
-      if (!hasArgument)
-        throw SqlError(kBadStartLine, "the option " + token + " needs a value");
+      if (!hasArgument) {
+        if (strict)
+          throw SqlError(kBadStartLine, "the option " + token + " needs a value");
+        break;
+      }
       const std::string& value = tokens[++i];
       if (option == "-su") {
         result.hasUtilityPassword = true;
         result.utilityPassword = value;
+        secret[i] = true;
       } else if (result.databases.empty()) {
         result.engineName = value;
       } else if (result.databases.back().name.empty()) {
         result.databases.back().name = value;
-      } else {
+      } else if (strict) {
         throw SqlError(kBadStartLine, "-n " + value + " follows no database file");
       }
       continue;
@@ -235,19 +245,24 @@ StartLine ParseStartLine(const std::string& line) {
   return result;
 }
 
+} // namespace
+
+StartLine ParseStartLine(const std::string& line) {
+  std::vector<bool> secret;
+  return ReadStartLine(SplitCommandLine(line), secret, true);
+}
+
 std::string MaskStartLine(const std::string& line) {
   std::vector<std::string> tokens = SplitCommandLine(line);
+  std::vector<bool> secret;
+  ReadStartLine(tokens, secret, false);
   std::string out;
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (!out.empty())
       out += ' ';
     // Quoted as the line is read: a token with blanks, or an empty one, in double quotes.
     bool quoted = tokens[i].empty() || std::any_of(tokens[i].begin(), tokens[i].end(), IsBlank);
-    out += quoted ? "\"" + tokens[i] + "\"" : tokens[i];
-    if (LowerCase(tokens[i]) == "-su" && i + 1 < tokens.size()) {
-      out += " ***";
-      ++i;
-    }
+    out += secret[i] ? "***" : quoted ? "\"" + tokens[i] + "\"" : tokens[i];
   }
   return out;
 }

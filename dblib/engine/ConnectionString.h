@@ -46,6 +46,7 @@ struct StartLine {
 
 // Throws SqlError(kBadStartLine) when a known option lacks its argument.
 StartLine ParseStartLine(const std::string& line);
+// The line again with every token that ParseStartLine reads as a utility password shown as ***.
 std::string MaskStartLine(const std::string& line);
 
 // The file name without folder and extension.

@@ -106,10 +106,23 @@ std::string Database::ResolveExisting(const std::string& path) {
   return resolved;
 }
 
-void Database::CheckFile(const std::string& path) {
+void Database::CheckFile(const std::string& path, bool everyPage) {
   HandleCloser handle{OpenFile(path, SQLITE_OPEN_READWRITE)};
   sqlite3_busy_timeout(handle.db, 5000);
   CheckOurs(handle.db, path);
+  if (!everyPage)
+    return;
+  std::string verdict;
+  try {
+    SqliteStatement check(handle.db, "PRAGMA quick_check(1)");
+    verdict = check.Step() ? check.Text(0) : "no verdict";
+  } catch (const SqlError& e) {
+    if (e.Code() == kLockTimeout)
+      throw;
+    verdict = e.what();
+  }
+  if (verdict != "ok")
+    throw SqlError(kBadDatabaseFile, path + ": " + verdict);
 }
 
 sqlite3* Database::OpenHandle(HandleGuard& guard) const {

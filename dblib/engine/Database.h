@@ -94,8 +94,9 @@ public:
                          const std::string& logFile = {});
   // Deletes a database file of this engine (with its WAL files); refuses other files.
   static void DropFile(const std::string& path);
-  // Opens and checks a file without keeping it open.
-  static void CheckFile(const std::string& path);
+  // Opens and checks a file without keeping it open; with everyPage, SQLite's quick check
+  // reads every page as well, so that a damaged file is refused.
+  static void CheckFile(const std::string& path, bool everyPage = false);
 
 private:
   std::string FName;

@@ -48,7 +48,7 @@ std::shared_ptr<Database> Engine::StartDatabase(const std::string& file, const s
     if (db->Path() == path)
       throw SqlError(kFileInUse, db->Name());
   }
-  Database::CheckFile(path);
+  Database::CheckFile(path, true);
   auto database = std::make_shared<Database>(dbName, path);
   database->Start();
   FDatabases.push_back(database);

@@ -123,6 +123,11 @@ void ThrowSqlite(sqlite3* db, int rc) {
     throw SqlError(kDiskFull, message);
   case SQLITE_NOMEM:
     throw SqlError(kOutOfMemory);
+  case SQLITE_IOERR:
+    // SQLite's text names no cause; the system's does ("File too large" at a size limit).
+    if (int error = db ? sqlite3_system_errno(db) : 0)
+      throw SqlError(kGeneralError, message + ": " + std::strerror(error));
+    throw SqlError(kGeneralError, message);
   case SQLITE_CORRUPT:
   case SQLITE_NOTADB:
     throw SqlError(kBadDatabaseFile, message);

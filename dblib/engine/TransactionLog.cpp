@@ -101,6 +101,47 @@ bool ReadAll(int fd, char* data, size_t n, uint64_t offset) {
   return true;
 }
 
+// The end of the whole records at the start of a log file, up to end, whose transactions are
+// those up to committed.
+uint64_t WholeRecordsEnd(int fd, uint64_t end, int64_t committed) {
+  uint64_t offset = kHeaderBytes, complete = kHeaderBytes;
+  char head[kChunkHead];
+  while (offset + kChunkHead <= end && ReadAll(fd, head, kChunkHead, offset)) {
+    uint32_t length;
+    std::memcpy(&length, head + 1, 4);
+    uint64_t next = offset + kChunkHead + length;
+    if (next > end)
+      break;
+    if (head[0] == 'T') {
+      int64_t sequence;
+      if (length != 16 ||
+          !ReadAll(fd, reinterpret_cast<char*>(&sequence), 8, offset + kChunkHead) ||
+          sequence > committed)
+        break;
+      complete = next;
+    }
+    offset = next;
+  }
+  return complete;
+}
+
+// Whether a log file ends with a whole record whose sequence is below sequence.
+bool EndsBefore(int fd, uint64_t end, int64_t sequence) {
+  if (end == kHeaderBytes)
+    return true;
+  char tail[kChunkHead + 16];
+  if (end < kHeaderBytes + sizeof tail || !ReadAll(fd, tail, sizeof tail, end - sizeof tail))
+    return false;
+  uint32_t length;
+  uint64_t checksum;
+  int64_t last;
+  std::memcpy(&length, tail + 1, 4);
+  std::memcpy(&checksum, tail + 5, 8);
+  std::memcpy(&last, tail + kChunkHead, 8);
+  return tail[0] == 'T' && length == 16 && checksum == Checksum(tail + kChunkHead, 16) &&
+         last < sequence;
+}
+
 void SyncFolder(const std::string& path) {
   std::string folder = path.substr(0, path.find_last_of('/') + 1);
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -585,8 +626,17 @@ uint64_t TransactionLog::Append(int64_t sequence, const std::vector<LogEntry>& e
 
   std::lock_guard lock(FMutex);
   Follow();
-  uint64_t start = End(), offset = start;
+  // The caller holds the database's write lock, so no other writer is between its append and
+  // its commit: a record at the end with this sequence or a later one belongs to a writer killed
+  // in between, whose transaction the database does not hold, and a part record to one killed
+  // while it appended. The new record takes their place.
+  uint64_t start = End();
+  if (!EndsBefore(FFd, start, sequence))
+    start = WholeRecordsEnd(FFd, start, sequence - 1);
+  uint64_t offset = start;
   try {
+    if (start < End() && ::ftruncate(FFd, static_cast<off_t>(start)) != 0)
+      ThrowSystem(FPath, errno);
     std::vector<iovec> pieces;
     for (size_t i = 0; i < chunks.size(); ++i) {
       pieces.push_back({chunks[i].head, kChunkHead});
@@ -653,22 +703,11 @@ void TransactionLog::Follow() {
   FFd = fd;
 }
 
-uint64_t TransactionLog::Length() {
+uint64_t TransactionLog::Length(int64_t committed) {
   std::lock_guard lock(FMutex);
   Follow();
   // An engine of another process may be appending: the end of the last whole record.
-  uint64_t end = End(), offset = kHeaderBytes, complete = kHeaderBytes;
-  char head[kChunkHead];
-  while (offset + kChunkHead <= end && ReadAll(FFd, head, kChunkHead, offset)) {
-    uint32_t length;
-    std::memcpy(&length, head + 1, 4);
-    offset += kChunkHead + length;
-    if (offset > end)
-      break;
-    if (head[0] == 'T')
-      complete = offset;
-  }
-  return complete;
+  return WholeRecordsEnd(FFd, End(), committed);
 }
 
 int TransactionLog::OpenForReading() {

@@ -108,9 +108,10 @@ public:
   // Cuts the log back to a record's start (its commit failed).
   void Truncate(uint64_t offset);
 
-  // The length now up to the end of its last whole record, and a descriptor of the current
-  // file for reading it (the caller closes it; it keeps reading that file after a rename).
-  uint64_t Length();
+  // The length now up to the end of its last whole record of a transaction up to committed,
+  // and a descriptor of the current file for reading it (the caller closes it; it keeps reading
+  // that file after a rename).
+  uint64_t Length(int64_t committed = INT64_MAX);
   int OpenForReading();
   // Gives the current file a new unique name in its folder and starts an empty log; records
   // appended since the backup read length bytes go on in the new log. The new name, bare.

@@ -327,6 +327,13 @@ private:
     throw EParserError(Format(u"%s on line %d", {message, TokenLine}));
   }
 
+  // A name as the binary form holds it: at most 255 bytes.
+  const String& Name(const String& name) {
+    if (StringToAnsi(name).size() > 255)
+      Error(u"Name too long");
+    return name;
+  }
+
   void SkipBlanks() {
     while (P < S.size()) {
       char16_t c = S[P];
@@ -461,8 +468,8 @@ private:
       Expect(u']');
     }
     W->WritePrefix(flags, childPos);
-    W->WriteStr(className);
-    W->WriteStr(name);
+    W->WriteStr(Name(className));
+    W->WriteStr(Name(name));
     while (!IsSymbol(u"end") && !IsSymbol(u"object") && !IsSymbol(u"inherited") &&
            !IsSymbol(u"inline"))
       Property(depth);
@@ -476,7 +483,7 @@ private:
   void Property(Integer depth) {
     String name = DottedIdent();
     Expect(u'=');
-    W->WriteStr(name);
+    W->WriteStr(Name(name));
     Value(depth + 1);
   }
 
@@ -511,7 +518,7 @@ private:
       break;
     }
     case kSymbol:
-      W->WriteIdent(DottedIdent());
+      W->WriteIdent(Name(DottedIdent()));
       break;
     case kChar:
       if (IsChar(u'['))
@@ -645,7 +652,7 @@ private:
     W->WriteValue(vaSet);
     if (!IsChar(u']')) {
       for (;;) {
-        W->WriteStr(Ident());
+        W->WriteStr(Name(Ident()));
         if (!IsChar(u','))
           break;
         Next();

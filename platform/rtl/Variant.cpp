@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <compare>
 #include <cstring>
 #include <limits>
 
@@ -32,7 +33,34 @@ struct Variant::ArrayData {
 
 namespace {
 
+#if defined(__SIZEOF_INT128__)
 using Wide = __int128;
+#else
+// A 128-bit two's complement integer with what the conversions use of one (i386 has no
+// 128-bit type): integers widen into it, compare, multiply by a small factor and narrow by
+// truncation.
+struct Wide {
+  Int64 High = 0;
+  UInt64 Low = 0;
+
+  Wide() = default;
+  template <std::integral T>
+  Wide(T value) : High(value < 0 ? -1 : 0), Low(static_cast<UInt64>(value)) {}
+  auto operator<=>(const Wide&) const = default;
+  Wide operator*(uint32_t factor) const {
+    const UInt64 low = (Low & 0xFFFFFFFFu) * factor;
+    const UInt64 middle = (Low >> 32) * factor + (low >> 32);
+    Wide product;
+    product.Low = (middle << 32) | (low & 0xFFFFFFFFu);
+    product.High = static_cast<Int64>(static_cast<UInt64>(High) * factor + (middle >> 32));
+    return product;
+  }
+  template <std::integral T>
+  explicit operator T() const {
+    return static_cast<T>(Low);
+  }
+};
+#endif
 
 enum class Kind {
   Empty,

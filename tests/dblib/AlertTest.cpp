@@ -197,7 +197,7 @@ TEST_F(AlertTest, SendAndReceiveOnTwoConnections) {
   EXPECT_EQ(Alerts(FLib, A, "\"SYS\".").Subscribe("orders"), handle + 3) << "the owner quoted";
 }
 
-TEST_F(AlertTest, AWaitingReceiveHoldsNoLockAndWakesOnASend) {
+TEST_F(AlertTest, AReceiveWaitingOnAThreadHoldsNoLockAndWakesOnASend) {
   int32_t handle = AlertsA.Subscribe("wake");
   ASSERT_GT(handle, 0);
   ReceiveInBackground(handle, 0);
@@ -264,7 +264,7 @@ TEST_F(AlertTest, TimeOut) {
   EXPECT_GE(Snapshot(A).waits, 1) << "the wait callback fires while the receive waits";
 }
 
-TEST_F(AlertTest, StopEndsAWaitingReceiveOrTheNextOne) {
+TEST_F(AlertTest, StopEndsAReceiveWaitingOnAThreadOrTheNextOne) {
   int32_t handle = AlertsA.Subscribe("stop");
   ASSERT_GT(handle, 0);
   ReceiveInBackground(handle, 0);
@@ -282,7 +282,7 @@ TEST_F(AlertTest, StopEndsAWaitingReceiveOrTheNextOne) {
   EXPECT_EQ(Alerts(FLib, clerk).Stop(handle), -1) << "only its user or a DBA stops it";
 }
 
-TEST_F(AlertTest, CancelDropAndEngineStopEndAWaitingReceive) {
+TEST_F(AlertTest, CancelDropAndEngineStopEndAReceiveWaitingOnAThread) {
   int32_t handle = AlertsA.Subscribe("ends");
   ASSERT_GT(handle, 0);
   ReceiveInBackground(handle, 0);

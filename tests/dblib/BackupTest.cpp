@@ -221,6 +221,30 @@ TEST_F(BackupTest, AStartCutsAnInterruptedRecordAndAppliesTheTransactionsTheFile
   EXPECT_EQ(C.Query("select count(*) from t"), (Rows{{"4"}}));
 }
 
+// Writers of other processes killed between their append and their commit, or in their append,
+// leave a record no committed transaction wrote, or part of one: the next append replaces it.
+TEST_F(BackupTest, AnAppendReplacesWhatNoCommittedTransactionWrote) {
+  const std::string path = (FDir / "alone.log").string();
+  auto sql = [](const char* text) {
+    return std::vector<dblib::LogEntry>{{dblib::LogEntry::kDefinition, text}};
+  };
+  {
+    dblib::TransactionLog log(path, std::string(16, '\x07'));
+    log.Append(1, sql("one"));
+    const uint64_t committed = log.Length();
+    log.Append(2, sql("two, never committed"));
+    EXPECT_EQ(log.Length(1), committed) << "the length up to the transactions committed";
+    log.Append(2, sql("two"));
+    std::ofstream(path, std::ios::binary | std::ios::app) << std::string("C\x40\0\0\0 half", 9);
+    log.Append(3, sql("three"));
+  }
+  std::vector<std::pair<int64_t, std::string>> records;
+  for (const dblib::LogRecord& record : dblib::ReadLogFile(path).records)
+    records.emplace_back(record.sequence, record.entries.at(0).bytes);
+  EXPECT_EQ(records,
+            (std::vector<std::pair<int64_t, std::string>>{{1, "one"}, {2, "two"}, {3, "three"}}));
+}
+
 TEST_F(BackupTest, TheBackupServesTheDatabaseAndTheLogAndRenamesTheLog) {
   ASSERT_EQ(Start(S), 0) << S.Error();
   EXPECT_GT(FPageSize, 0);

@@ -71,6 +71,11 @@ TEST(ConnectionStringTest, StartLines) {
   ASSERT_EQ(line.ignoredOptions.size(), 1u);
   EXPECT_EQ(line.ignoredOptions[0], "-c 8M");
   EXPECT_EQ(MaskStartLine("x -su secret -n e"), "x -su *** -n e");
+  // The masked tokens are the passwords the line is read with: here the engine is named "-su"
+  // and the password follows the second one.
+  EXPECT_EQ(ParseStartLine("x -n -su -su secret").utilityPassword, "secret");
+  EXPECT_EQ(MaskStartLine("x -n -su -su secret"), "x -n -su -su ***");
+  EXPECT_EQ(MaskStartLine("x -n -su a.db -SU \"p w\" -su"), "x -n -su a.db -SU *** -su");
   EXPECT_TRUE(ParseStartLine("sales.db").databases.size() == 1) << "no program name";
   EXPECT_THROW(ParseStartLine("orvengine -n"), SqlError);
   EXPECT_EQ(FilePrefix("C:\\data\\sales.db"), "sales");

@@ -16,7 +16,7 @@ namespace {
 char kName[] = "ORV";
 
 template <class F>
-F Entry(const Library& lib, const char* name) {
+auto Entry(const Library& lib, const char* name) {
   auto f = lib.Get<F>(name);
   EXPECT_NE(f, nullptr) << name;
   return f;

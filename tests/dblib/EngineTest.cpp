@@ -33,7 +33,7 @@ TEST_F(EngineTest, StartFindPingAndStop) {
   EXPECT_EQ(s.Connect(ConnectString()), 0) << "a dbf part starts the engine again";
 }
 
-int CountServers(Tsqlca*, dblib::Tserveraddress* server, void* data) {
+int DBLIB_STDCALL CountServers(Tsqlca*, dblib::Tserveraddress* server, void* data) {
   auto* names = static_cast<std::vector<std::string>*>(data);
   names->push_back(server->name);
   EXPECT_STREQ(server->address, "local");

@@ -31,19 +31,19 @@ using Option7 = void (*)(Tsqlca*, unsigned, unsigned, char*, Tsqlda*);
 using Option6 = void (*)(Tsqlca*, Tminfo*, unsigned, unsigned, char*, Tsqlda*);
 using TextCall = unsigned (*)(Tsqlca*, char*);
 
-void OnStart(Tsqlca* ca) {
+void DBLIB_STDCALL OnStart(Tsqlca* ca) {
   std::lock_guard lock(EventsMutex());
   ++EventsOf(ca).starts;
   EventsOf(ca).atStart = *ca;
 }
-void OnFinish(Tsqlca* ca) {
+void DBLIB_STDCALL OnFinish(Tsqlca* ca) {
   std::lock_guard lock(EventsMutex());
   ++EventsOf(ca).finishes;
 }
 
 const Library* gCancelLibrary = nullptr;
 
-void OnWait(Tsqlca* ca) {
+void DBLIB_STDCALL OnWait(Tsqlca* ca) {
   bool cancel;
   {
     std::lock_guard lock(EventsMutex());
@@ -53,16 +53,17 @@ void OnWait(Tsqlca* ca) {
   if (cancel && gCancelLibrary)
     gCancelLibrary->Get<int (*)(Tsqlca*)>("db_cancel_request")(ca);
 }
-void OnMessage(Tsqlca* ca, unsigned type, int32_t, unsigned length, const char* text) {
+void DBLIB_STDCALL OnMessage(Tsqlca* ca, unsigned type, int32_t, unsigned length,
+                             const char* text) {
   std::lock_guard lock(EventsMutex());
   EventsOf(ca).messages.push_back(std::to_string(type & 0xffff) + ":" +
                                   std::string(text, length & 0xffff));
 }
-void OnDropped(Tsqlca* ca, const char*) {
+void DBLIB_STDCALL OnDropped(Tsqlca* ca, const char*) {
   std::lock_guard lock(EventsMutex());
   ++EventsOf(ca).dropped;
 }
-void OnDebug(Tsqlca* ca, const char* text) {
+void DBLIB_STDCALL OnDebug(Tsqlca* ca, const char* text) {
   std::lock_guard lock(EventsMutex());
   EventsOf(ca).debug.push_back(text);
 }

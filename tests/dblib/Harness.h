@@ -12,6 +12,16 @@
 #include <string>
 #include <vector>
 
+namespace dblib {
+// A pointer to a function of the library's calling convention (stdcall on i386).
+template <class F>
+struct CallingConvention;
+template <class R, class... Args>
+struct CallingConvention<R (*)(Args...)> {
+  using Type = R(DBLIB_STDCALL*)(Args...);
+};
+} // namespace dblib
+
 namespace dblibtest {
 
 using dblib::Tminfo;
@@ -26,9 +36,10 @@ public:
   Library& operator=(const Library&) = delete;
 
   void* Symbol(const char* name) const;
+  // The entry point as a pointer of the given type in the library's calling convention.
   template <class F>
-  F Get(const char* name) const {
-    return reinterpret_cast<F>(Symbol(name));
+  auto Get(const char* name) const {
+    return reinterpret_cast<typename dblib::CallingConvention<F>::Type>(Symbol(name));
   }
   // The version as the driver detects it: db_version_check probed 17, 16, 12 ... 6.
   int Version() const { return FVersion; }

@@ -160,7 +160,7 @@ TEST_F(PositionedTest, ADeleteRemovesTheCurrentRow) {
   EXPECT_EQ(window.Row()[0], "2");
 }
 
-TEST_F(PositionedTest, ARowLockKeepsOtherWritersWaitingUpToTheirBlockingTimeout) {
+TEST_F(PositionedTest, ARowLockKeepsWritersOnOtherThreadsWaitingUpToTheirBlockingTimeout) {
   Session other(FLib);
   ASSERT_EQ(other.Connect(ConnectString()), 0);
   Client otherClient(FLib, other);

@@ -121,7 +121,7 @@ TEST_F(RequestTest, CancelFromAnotherThreadEndsTheRequest) {
 const Library* gReentrantLibrary = nullptr;
 int32_t gReentrantCode = 0;
 
-void RequestFromMessage(Tsqlca* ca, unsigned, int32_t, unsigned, const char*) {
+void DBLIB_STDCALL RequestFromMessage(Tsqlca* ca, unsigned, int32_t, unsigned, const char*) {
   gReentrantLibrary->Execute(ca, "create table inner_table(a int)");
   gReentrantCode = ca->sqlcode;
 }
@@ -164,7 +164,7 @@ TEST_F(RequestTest, TwoThreadsOnTwoConnections) {
   EXPECT_EQ(A.Eval("(select count(*) || '/' || count(distinct x) from big)"), "200/200");
 }
 
-TEST_F(EngineFixture, ConcurrentConnectsStartOneEngineAndOneDatabase) {
+TEST_F(EngineFixture, ThreadsConnectingAtOnceStartOneEngineAndOneDatabase) {
   std::string name = UniqueName("race");
   std::string text = "eng=" + name + ";AutoStop=no;dbf=" + FDbFile + ";uid=DBA;pwd=secret";
   std::atomic<int> failures{0};

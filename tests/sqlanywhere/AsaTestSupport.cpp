@@ -31,10 +31,11 @@ int32_t TTestSession::Exec(const std::string& sql) {
   void* proc = GetProcAddress(LibraryHandle(), "dbpp_execute_imm");
   std::string text = sql;
   if (sql_lib_version < 7)
-    reinterpret_cast<void (*)(Tsqlca*, Tminfo*, char*, unsigned)>(proc)(sqlcaptr, &minfo,
-                                                                        text.data(), 2);
+    reinterpret_cast<void(DBLIB_STDCALL*)(Tsqlca*, Tminfo*, char*, unsigned)>(proc)(
+        sqlcaptr, &minfo, text.data(), 2);
   else
-    reinterpret_cast<void (*)(Tsqlca*, char*, unsigned)>(proc)(sqlcaptr, text.data(), 2);
+    reinterpret_cast<void(DBLIB_STDCALL*)(Tsqlca*, char*, unsigned)>(proc)(sqlcaptr, text.data(),
+                                                                           2);
   return sqlcaptr->sqlcode;
 }
 

@@ -205,7 +205,7 @@ TEST_F(OrvAsaBackup, TheLocalLogsRenameReplacesNoFile) {
   EXPECT_EQ(fs::file_size(folder / "main.log"), fs::file_size(FDir / renamed));
 }
 
-TEST_F(OrvAsaBackup, TheLogsRenameWaitsForTheWorkOfAnotherConnection) {
+TEST_F(OrvAsaBackup, TheLogsRenameWaitsForTheWorkOfAnotherConnectionOnAThread) {
   Owned<TTestSession> other = Connect(u"dblib17.dll");
   ASSERT_EQ(other->Exec("insert into t values(7)"), 0);
   std::thread committer([&] {

@@ -60,6 +60,37 @@ TEST(OrvAsaThunks, PagesAreHandedOutFromTheirLastSlotAndChainedNewestFirst) {
   EXPECT_EQ(pool.PageList, nullptr);
 }
 
+TEST(OrvAsaThunks, PagesHoldTheHeaderAndSlotsOfTheirPlatform) {
+  Pool pool;
+  auto* slot = static_cast<const uint8_t*>(pool.Acquire(nullptr, Ignore, Stub(NotifyCallbackStub)));
+  const auto* page = static_cast<const uint8_t*>(pool.PageList);
+  auto int32At = [](const uint8_t* at) {
+    int32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  };
+  const auto address = [](const void* p) { return reinterpret_cast<intptr_t>(p); };
+#if defined(__i386__)
+  static_assert(CallbackThunkSlotsPerPage == 314);
+  EXPECT_EQ(slot - page, 4079);
+  EXPECT_EQ(page[4], 0x59) << "pop ecx";
+  EXPECT_EQ(page[5], 0xE9) << "jmp rel32 to the stub";
+  EXPECT_EQ(int32At(page + 6), address(Stub(NotifyCallbackStub)) - address(page) - 10);
+#else
+  static_assert(CallbackThunkSlotsPerPage == 193);
+  EXPECT_EQ(slot - page, 24 + 192 * 21);
+  EXPECT_EQ(std::vector<uint8_t>(page + 8, page + 16),
+            (std::vector<uint8_t>{0x41, 0x5B, 0xFF, 0x25, 0, 0, 0, 0}))
+      << "pop r11; jmp [rip]";
+  const void* stub;
+  std::memcpy(&stub, page + 16, sizeof stub);
+  EXPECT_EQ(stub, Stub(NotifyCallbackStub));
+#endif
+  // Each slot calls the header, which follows the page's link word.
+  EXPECT_EQ(slot[0], 0xE8);
+  EXPECT_EQ(int32At(slot + 1), address(page) + intptr_t(sizeof(void*)) - address(slot) - 5);
+}
+
 TEST(OrvAsaThunks, ReleasedSlotsComeBackLastReleasedFirst) {
   Pool pool;
   void* a = pool.Acquire(nullptr, Ignore, Stub(NotifyCallbackStub));

@@ -137,6 +137,24 @@ TEST_F(FilerRobustness, CutAndEditedTextGivesAnErrorOrAValidForm) {
     }
 }
 
+TEST_F(FilerRobustness, TextWithANameTooLongForTheBinaryFormIsAParserError) {
+  const std::string longName(256, 'n');
+  for (const std::string& text :
+       {"object " + longName + ": TSampleRoot\nend", "object R: " + longName + "\nend",
+        "object R: TSampleRoot\n  " + longName + " = 1\nend",
+        "object R: TSampleRoot\n  Kind = " + longName + "\nend",
+        "object R: TSampleRoot\n  Options = [skNone, " + longName + "]\nend"}) {
+    SCOPED_TRACE(text);
+    try {
+      ToBinary(text);
+      ADD_FAILURE() << "no error";
+    } catch (const EParserError& e) {
+      EXPECT_NE(std::string(e.what()).find("Name too long on line"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_NO_THROW(ToBinary("object " + std::string(255, 'n') + ": TSampleRoot\nend"));
+}
+
 TEST_F(FilerRobustness, LengthsBeyondTheDataAreRefusedBeforeAllocating) {
   const std::string cases[] = {
       std::string("\x0C\xF0\xFF\xFF\x7F"

@@ -117,7 +117,7 @@ TEST(PropertiesTest, TableInheritsTheParentsAndReplacesRedeclaredEntries) {
     const TEnumInfo* enumType;
     TClass propClass;
   } cases[] = {
-      {u"Tag", tkInt64, nullptr, nullptr},
+      {u"Tag", sizeof(NativeInt) > 4 ? tkInt64 : tkInteger, nullptr, nullptr},
       {u"Level", tkInteger, nullptr, nullptr},
       {u"Ratio", tkFloat, nullptr, nullptr},
       {u"Caption", tkString, nullptr, nullptr},

@@ -589,7 +589,7 @@ TEST_F(FormsTest, ReferencesToComponentsOfOtherRootsGoThroughTheScreen) {
   EXPECT_EQ(TextOf(holder.get()).find("Target = TestModule.Link1") != std::string::npos, true);
 }
 
-TEST_F(FormsTest, TheIdleAndModalLoopsServeAWorkersSynchronize) {
+TEST_F(FormsTest, TheIdleAndModalLoopsServeAWorkerThreadsSynchronize) {
   std::atomic<bool> served{false};
   std::atomic<bool> onMain{false};
   auto call = [&] {

@@ -26,7 +26,7 @@ TEST(ShellOpen, AHookTakesTheDocumentAndTheDefaultComesBack) {
   EXPECT_EQ(opened, u"again");
 }
 
-TEST(ShellOpen, TheDefaultStartsTheOpenerWithOneArgumentAndNoShell) {
+TEST(ShellOpen, TheDefaultStartsTheOpenerWithOneArgumentAndNoShellAndReapsItOnAThread) {
   TempFolder folder;
   const std::filesystem::path record = folder.Path() / "arguments";
   const std::filesystem::path opener = folder.MakeFile(
