@@ -239,8 +239,9 @@ TEST_F(BackupTest, AnAppendReplacesWhatNoCommittedTransactionWrote) {
     log.Append(3, sql("three"));
   }
   std::vector<std::pair<int64_t, std::string>> records;
-  for (const dblib::LogRecord& record : dblib::ReadLogFile(path).records)
-    records.emplace_back(record.sequence, record.entries.at(0).bytes);
+  dblib::LogReader reader(path);
+  while (reader.Next())
+    records.emplace_back(reader.Sequence(), reader.Entries().at(0).bytes);
   EXPECT_EQ(records,
             (std::vector<std::pair<int64_t, std::string>>{{1, "one"}, {2, "two"}, {3, "three"}}));
 }
