@@ -812,6 +812,8 @@ std::vector<ResultColumn> DescribeResult(sqlite3* db, sqlite3_stmt* statement,
 }
 
 std::vector<SqlType> HostVariableTypes(sqlite3* db, const Rewritten& statementText) {
+  if (statementText.hostVariables.empty())
+    return {};
   // A host variable takes its type from where it stands, not from the function around it.
   Rewritten text = statementText;
   text.pieces = Unwrapped(statementText.pieces);
