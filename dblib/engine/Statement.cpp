@@ -187,6 +187,7 @@ void Statement::PrepareSql(Connection& connection, const std::vector<Token>& tok
   FWrites = sqlite3_stmt_readonly(s) == 0;
   if (sqlite3_column_count(s) > 0) {
     FQuery = !FWrites;
+    FDefinitionsAtPrepare = DefinitionsPrepared();
     FShape = ShapeOfSelect(FRewritten.pieces);
     FOutputs = DescribeResult(connection.Handle(), s, FText, FRewritten, FShape);
   }
@@ -463,10 +464,12 @@ sqlite3_stmt* Statement::Handle(Connection& connection) {
 
 StatementHandle Statement::Open(Connection& connection, const std::vector<Value>& values,
                                 const std::string& sql) {
-  // The first open of a query takes the statement prepared with it, unless a definition on
-  // the connection has expired it since; a later execution prepares it again.
+  // The first open of a query takes the statement prepared with it, unless a definition may
+  // have changed what it reads since, so that the open fails as a new prepare would; a later
+  // execution prepares it again.
   StatementHandle s;
-  if (sql.empty() && FKind == kSql && FQuery && FStatement && !sqlite3_expired(FStatement.get())) {
+  if (sql.empty() && FKind == kSql && FQuery && FStatement &&
+      FDefinitionsAtPrepare == DefinitionsPrepared() && !sqlite3_expired(FStatement.get())) {
     s = std::move(FStatement);
     sqlite3_clear_bindings(s.get());
   } else {

@@ -99,6 +99,7 @@ private:
   std::string FText;
   Rewritten FRewritten;
   std::optional<SelectShape> FShape;
+  uint64_t FDefinitionsAtPrepare = 0;
   std::string FSql;
   StatementHandle FStatement;
   std::vector<HostParameter> FInputs;
