@@ -35,4 +35,9 @@ ORV_RESOURCE_STRING(SOrvInvalidProcName, 65490, u"Invalid stored procedure name 
 ORV_RESOURCE_STRING(SOrvInvalidProcParamName, 65491,
                     u"Invalid stored procedure parameter name '%s'")
 
+void OrvBasDSInitialization() {
+  // The datasets' master link in a form file goes through a data source.
+  RegisterClass(TDataSource::StaticClass());
+}
+
 } // namespace orv

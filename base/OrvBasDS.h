@@ -95,6 +95,18 @@ class TOrvaneParam : public vcl::TPersistent {
   void LoadFromStream(vcl::TStream* Stream, TOrvaneParamBlobType BlobType);
   // The Size bytes at Buffer as a blob.
   void SetBlobData(const void* Buffer, vcl::Integer Size);
+  // The stored form of the value (the parameter list's "Data"): the number of bytes the value
+  // of the parameter's kind takes, before the list's cut, and those bytes, written into a
+  // Buffer of at least that size. SOrvFieldUndefinedType for otUnknown and unknown kinds.
+  vcl::Integer GetDataSize() const;
+  void GetData(void* Buffer) const;
+  // The value from Size stored bytes of the parameter's current kind, through the kind's typed
+  // setter: texts end at their first zero byte or after Size bytes, binary kinds take all Size
+  // bytes. A Size below what a number, date or Boolean takes raises a database error.
+  void SetData(const void* Buffer, vcl::Integer Size);
+  // As above for a buffer of unknown size: texts end at their zero byte, numbers take their
+  // size; binary kinds, whose length only the size gives, raise a database error.
+  void SetData(const void* Buffer);
   // Same type code, equal values, exactly equal names, same kind, flags and role.
   bool IsEqual(const TOrvaneParam* Param) const;
 
@@ -187,6 +199,9 @@ private:
   void SetTypedValue(TOrvaneParamDataType Kind, vcl::Variant Value);
   // The value as a byte array; Null when there are no bytes.
   vcl::Variant GetAsByteArray() const;
+  // The whole stored form of the value (GetDataSize bytes).
+  vcl::TBytes EncodeValue() const;
+  [[noreturn]] void UndefinedType() const;
 
   friend class TOrvaneParams;
 };
@@ -235,8 +250,21 @@ class TOrvaneParams : public vcl::TPersistent {
   // The same count and, position by position, equal parameters.
   bool IsEqual(const TOrvaneParams* Value) const;
 
+  // The stored form of the list, the form files' binary property "Data": the version mark, the
+  // count, and per position the name, alias, kind, value (of the first parameter of its name)
+  // and, after the mark, IsNull, Bound and the role. The reader also takes the older form
+  // without the mark and flags; it clears the list first, and input that is cut short or does
+  // not hold this form raises, leaving the entries read completely before.
+  void ReadBinaryData(vcl::TStream* Stream);
+  void WriteBinaryData(vcl::TStream* Stream);
+  // The version mark, 0x7FFFFF01.
+  vcl::Integer GetVersion() const { return 0x7FFFFF01; }
+
 protected:
   explicit TOrvaneParams(vcl::TComponent* AOwner);
+  // "Data", stored when the list differs from the ancestor's or, without an ancestor, when it
+  // has an entry.
+  void DefineProperties(vcl::TFiler* Filer) override;
   // Another list is assigned from this one.
   void AssignTo(vcl::TPersistent* Dest) override;
   vcl::TPersistent* GetOwner() override;
@@ -831,5 +859,9 @@ TOrvaneFieldTypes OrvDomainDataType(vcl::Integer Domain);
 
 // The class reference of TOrvaneDataset and its descendants.
 using TOrvaneDatasetClass = vcl::TComponentClass;
+
+// The unit's initialisation: the form files' class of the data source, which master-detail
+// links go through.
+void OrvBasDSInitialization();
 
 } // namespace orv

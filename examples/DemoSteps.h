@@ -24,3 +24,7 @@ void DemoBackup(const TDemoContext& context);
 void DemoAlerts(const TDemoContext& context);
 // The child: reads the DBA password from its standard input; the exit status.
 int DemoAlertsChild(const char* file, const char* libraryFolder);
+
+// A data module with a session, a query dataset and a stored procedure through a form file,
+// and the catalogue routines on the demo database.
+void DemoDataModule(const TDemoContext& context);

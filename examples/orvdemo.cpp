@@ -383,6 +383,7 @@ void ShowDatabase(const std::filesystem::path& folder) {
   DemoDatasets(context);
   DemoBackup(context);
   DemoAlerts(context);
+  DemoDataModule(context);
 
   std::cout << "\nA login with a wrong password:\n";
   vcl::Owned<TAsaSession> intruder = NewSession();

@@ -1,5 +1,6 @@
 // The package OrvPack13: its units' initialisation when the library is loaded and their
 // finalisation when it is unloaded.
+#include "base/OrvBasDS.h"
 #include "base/OrvBase.h"
 #include "base/design/OrvDesign.h"
 #include "base/design/OrvPrcEd.h"
@@ -15,6 +16,7 @@ namespace {
 struct TOrvPack13Units {
   TOrvPack13Units() {
     OrvBaseInitialization();
+    OrvBasDSInitialization();
     OrvDesignInitialization();
   }
   ~TOrvPack13Units() {

@@ -13,11 +13,14 @@ namespace {
 struct TOrvSa13Units {
   TOrvSa13Units() {
     OrvAsaInitialization();
+    OrvAsaDSInitialization();
     OrvAsaLgInitialization();
+    OrvAlertInitialization();
   }
   ~TOrvSa13Units() {
     OrvAlertFinalization();
     OrvAsaLgFinalization();
+    OrvAsaDSFinalization();
     OrvAsaFinalization();
   }
 };

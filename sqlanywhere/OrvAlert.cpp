@@ -103,6 +103,9 @@ VCL_IMPLEMENT_CLASS(
                  TSubscriptionTypeInfo())
             .WithDefault(mtByNames),
         Property(u"Timeout", &TAsaAlert::Timeout, &TAsaAlert::SetTimeout).WithDefault(Integer(0)),
+        Property(u"OnReceive", &TAsaAlert::OnReceive, &TAsaAlert::SetOnReceive),
+        Property(u"OnStopped", &TAsaAlert::OnStopped, &TAsaAlert::SetOnStopped),
+        Property(u"OnTimeout", &TAsaAlert::OnTimeout, &TAsaAlert::SetOnTimeout),
     })
 
 TAsaAlert::TAsaAlert(TComponent* AOwner) : TComponent(AOwner) {
@@ -550,7 +553,12 @@ void TAsaAlertThread::Orphan() {
   Terminate();
 }
 
+void OrvAlertInitialization() {
+  RegisterClass(TAsaAlert::StaticClass());
+}
+
 void OrvAlertFinalization() {
+  UnRegisterClass(TAsaAlert::StaticClass());
   // Serving the workers' end handlers needs the main thread.
   if (std::this_thread::get_id() != MainThreadID())
     return;

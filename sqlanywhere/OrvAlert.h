@@ -188,6 +188,9 @@ private:
   friend class TAsaAlert;
 };
 
+// Unit initialisation, run by the package when it is loaded: the form files' class of the
+// listener.
+void OrvAlertInitialization();
 // Unit finalisation, run by the package when it is unloaded: waits for the workers of
 // listeners freed from their own handlers and frees every ended worker.
 void OrvAlertFinalization();

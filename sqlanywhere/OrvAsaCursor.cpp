@@ -96,16 +96,23 @@ const TEnumInfo& TAsaCursorTypeInfo() {
   return info;
 }
 
-VCL_IMPLEMENT_CLASS(TAsaSQL, {
-                                 TOrvaneSQL::PublishedProperty(u"Session"),
-                                 Property(u"CursorType", &TAsaSQL::CursorType,
-                                          &TAsaSQL::SetCursorType, TAsaCursorTypeInfo())
-                                     .WithDefault(actDefault),
-                                 Property(u"TransIsolation", &TAsaSQL::TransIsolation,
-                                          &TAsaSQL::SetTransIsolation, TAsaTransIsolationInfo())
-                                     .WithDefault(atUnchanged),
-                                 TOrvaneSQL::PublishedProperty(u"WantExceptions"),
-                             })
+VCL_IMPLEMENT_CLASS(
+    TAsaSQL,
+    {
+        TOrvaneSQL::PublishedProperty(u"Session"),
+        Property(u"CursorType", &TAsaSQL::CursorType, &TAsaSQL::SetCursorType, TAsaCursorTypeInfo())
+            .WithDefault(actDefault),
+        Property(u"TransIsolation", &TAsaSQL::TransIsolation, &TAsaSQL::SetTransIsolation,
+                 TAsaTransIsolationInfo())
+            .WithDefault(atUnchanged),
+        TOrvaneSQL::PublishedProperty(u"WantExceptions"),
+        Property(u"AfterOpen", &TAsaSQL::AfterOpen, &TAsaSQL::SetAfterOpen),
+        Property(u"BeforeOpen", &TAsaSQL::BeforeOpen, &TAsaSQL::SetBeforeOpen),
+        Property(u"AfterClose", &TAsaSQL::AfterClose, &TAsaSQL::SetAfterClose),
+        Property(u"BeforeClose", &TAsaSQL::BeforeClose, &TAsaSQL::SetBeforeClose),
+        Property(u"AfterPrepare", &TAsaSQL::AfterPrepare, &TAsaSQL::SetAfterPrepare),
+        Property(u"AfterUnprepare", &TAsaSQL::AfterUnprepare, &TAsaSQL::SetAfterUnprepare),
+    })
 
 VCL_IMPLEMENT_CLASS(TAsaBlobStream)
 

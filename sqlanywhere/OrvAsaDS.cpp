@@ -365,6 +365,15 @@ bool TAsaCustomStoredProc::SPNeedsLateDescribe() {
   return out != String::npos && result != String::npos && out < result;
 }
 
+void OrvAsaDSInitialization() {
+  RegisterClasses({TAsaDataset::StaticClass(), TAsaStoredProc::StaticClass()});
+}
+
+void OrvAsaDSFinalization() {
+  UnRegisterClass(TAsaStoredProc::StaticClass());
+  UnRegisterClass(TAsaDataset::StaticClass());
+}
+
 void OrvAsaDS::Register() {
   RegisterComponents(u"Orvane", {TAsaDataset::StaticClass(), TAsaStoredProc::StaticClass()});
 }

@@ -90,6 +90,10 @@ protected:
   explicit TAsaStoredProc(vcl::TComponent* AOwner) : TAsaCustomStoredProc(AOwner) {}
 };
 
+// The unit's initialisation and finalisation: the form files' classes of its components.
+void OrvAsaDSInitialization();
+void OrvAsaDSFinalization();
+
 namespace OrvAsaDS {
 // The unit's registration: TAsaDataset and TAsaStoredProc on the palette page "Orvane".
 void Register();

@@ -283,15 +283,17 @@ void TAsaLogin::DoLogin() {
 }
 
 void OrvAsaLgInitialization() {
-  RegisterClasses({TAsaLoginForm::StaticClass(), TGroupBox::StaticClass(), TLabel::StaticClass(),
-                   TEdit::StaticClass(), TBevel::StaticClass(), TPanel::StaticClass(),
-                   TComboBox::StaticClass(), TButton::StaticClass(), TOpenDialog::StaticClass()});
+  RegisterClasses({TAsaLogin::StaticClass(), TAsaLoginForm::StaticClass(), TGroupBox::StaticClass(),
+                   TLabel::StaticClass(), TEdit::StaticClass(), TBevel::StaticClass(),
+                   TPanel::StaticClass(), TComboBox::StaticClass(), TButton::StaticClass(),
+                   TOpenDialog::StaticClass()});
   RegisterFormResource(u"TAsaLoginForm", OrvAsaLgFormResource);
 }
 
 void OrvAsaLgFinalization() {
   UnRegisterFormResource(u"TAsaLoginForm");
   UnRegisterClass(TAsaLoginForm::StaticClass());
+  UnRegisterClass(TAsaLogin::StaticClass());
 }
 
 void OrvAsaLg::Register() {

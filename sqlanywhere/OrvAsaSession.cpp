@@ -89,6 +89,26 @@ VCL_IMPLEMENT_CLASS(
         TOrvaneSession::PublishedProperty(u"WantExceptions"),
         Property(u"WantRowCounts", &TAsaSession::WantRowCounts, &TAsaSession::SetWantRowCounts)
             .WithDefault(true),
+        Property(u"AfterConnect", &TAsaSession::AfterConnect, &TAsaSession::SetAfterConnect),
+        Property(u"BeforeConnect", &TAsaSession::BeforeConnect, &TAsaSession::SetBeforeConnect),
+        Property(u"AfterDisconnect", &TAsaSession::AfterDisconnect,
+                 &TAsaSession::SetAfterDisconnect),
+        Property(u"BeforeDisconnect", &TAsaSession::BeforeDisconnect,
+                 &TAsaSession::SetBeforeDisconnect),
+        Property(u"OnBackup", &TAsaSession::OnBackup, &TAsaSession::SetOnBackup),
+        Property(u"OnConnectionDropped", &TAsaSession::OnConnectionDropped,
+                 &TAsaSession::SetOnConnectionDropped),
+        Property(u"OnConnectionTerminated", &TAsaSession::OnConnectionTerminated,
+                 &TAsaSession::SetOnConnectionTerminated),
+        Property(u"OnDebugMessage", &TAsaSession::OnDebugMessage, &TAsaSession::SetOnDebugMessage),
+        Property(u"OnError", &TAsaSession::OnError, &TAsaSession::SetOnError),
+        Property(u"OnLocateServers", &TAsaSession::OnLocateServers,
+                 &TAsaSession::SetOnLocateServers),
+        Property(u"OnServerFinish", &TAsaSession::OnServerFinish, &TAsaSession::SetOnServerFinish),
+        Property(u"OnServerMessage", &TAsaSession::OnServerMessage,
+                 &TAsaSession::SetOnServerMessage),
+        Property(u"OnServerStart", &TAsaSession::OnServerStart, &TAsaSession::SetOnServerStart),
+        Property(u"OnServerWait", &TAsaSession::OnServerWait, &TAsaSession::SetOnServerWait),
     })
 
 TAsaSession::TAsaSession(TComponent* AOwner) : TOrvaneSession(AOwner) {

@@ -117,9 +117,12 @@ void OrvAsaInitialization() {
   for (TCallbackThunkPool* pool :
        {&NotifyCallbackPool, &MessageCallbackPool, &DroppedCallbackPool, &DebugCallbackPool})
     pool->FreeList = nullptr;
+  vcl::RegisterClasses({TAsaSession::StaticClass(), TAsaSQL::StaticClass()});
 }
 
 void OrvAsaFinalization() {
+  vcl::UnRegisterClass(TAsaSQL::StaticClass());
+  vcl::UnRegisterClass(TAsaSession::StaticClass());
   for (TCallbackThunkPool* pool :
        {&NotifyCallbackPool, &MessageCallbackPool, &DroppedCallbackPool, &DebugCallbackPool})
     FreeCallbackThunkPages(pool->PageList);

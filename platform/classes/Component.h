@@ -4,6 +4,7 @@
 #include "platform/classes/Persistent.h"
 #include "platform/rtl/Set.h"
 
+#include <concepts>
 #include <functional>
 #include <vector>
 
@@ -180,7 +181,10 @@ template <class T>
 TComponentMetaClass TComponentMetaClass::For(String name, std::vector<TPropInfo> properties,
                                              std::vector<TMethodInfo> methods) {
   TComponentFactory factory = nullptr;
-  if constexpr (requires(TComponent * owner) { T::Create(owner); })
+  // Only a Create of the class's own: an inherited one would make components of the parent.
+  if constexpr (requires(TComponent * owner) {
+                  { T::Create(owner) } -> std::same_as<T*>;
+                })
     factory = [](TComponent* owner) -> TComponent* { return T::Create(owner); };
   return TComponentMetaClass(std::move(name), T::inherited::StaticClass(), factory,
                              std::move(properties), std::move(methods));

@@ -11,11 +11,13 @@
 // object still exists and then deletes it. C++ destructors are protected and release only what
 // the members own. A class declares its class object with VCL_CLASS in its body and defines it
 // with VCL_IMPLEMENT_CLASS in its source; the class object knows the name, the parent, a
-// factory when the class has a Create() without arguments, and the published properties.
+// factory when the class declares its own Create() without arguments, and the published
+// properties.
 #include "platform/classes/Properties.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/String.h"
 
+#include <concepts>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -171,7 +173,10 @@ template <class T>
 TMetaClass TMetaClass::For(String name, std::vector<TPropInfo> properties,
                            std::vector<TMethodInfo> methods) {
   TFactory factory = nullptr;
-  if constexpr (requires { T::Create(); })
+  // Only a Create of the class's own: an inherited one would make objects of the parent.
+  if constexpr (requires {
+                  { T::Create() } -> std::same_as<T*>;
+                })
     factory = []() -> TObject* { return T::Create(); };
   return TMetaClass(std::move(name), T::inherited::StaticClass(), factory, std::move(properties),
                     std::move(methods));

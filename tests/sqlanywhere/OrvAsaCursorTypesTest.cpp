@@ -191,7 +191,9 @@ TEST(OrvAsaCursorTypes, PublishesItsSettingsWithTheirDefaults) {
   for (const TPropInfo* prop : GetPropList(TAsaSQL::StaticClass()))
     names.push_back(prop->Name);
   const std::vector<String> expected = {
-      u"Name", u"Tag", u"Session", u"CursorType", u"TransIsolation", u"WantExceptions"};
+      u"Name",           u"Tag",           u"Session",    u"CursorType", u"TransIsolation",
+      u"WantExceptions", u"AfterOpen",     u"BeforeOpen", u"AfterClose", u"BeforeClose",
+      u"AfterPrepare",   u"AfterUnprepare"};
   EXPECT_EQ(names, expected);
   Owned<TAsaSQL> cursor(TAsaSQL::Create(nullptr));
   EXPECT_EQ(cursor->MaxFetchCount(), 25);

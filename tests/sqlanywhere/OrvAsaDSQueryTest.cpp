@@ -420,8 +420,7 @@ TEST_F(AsaQueryDataset, ThePrimaryKeyQueryKeepsToTheStatementsOwner) {
 }
 
 TEST_F(AsaQueryDataset, PublishedPropertiesTravelThroughAFormFile) {
-  RegisterClasses({TProbeRoot::StaticClass(), TAsaSession::StaticClass(),
-                   TAsaDataset::StaticClass(), TDataSource::StaticClass()});
+  RegisterClass(TProbeRoot::StaticClass());
   Owned<TProbeRoot> root(TProbeRoot::Create(nullptr));
   root->SetName(u"Root");
   TAsaSession* session = TAsaSession::Create(root.get());
@@ -456,9 +455,6 @@ TEST_F(AsaQueryDataset, PublishedPropertiesTravelThroughAFormFile) {
   EXPECT_EQ(read->CursorType(), actInsensitive);
   EXPECT_EQ(read->Session(), copy->FindComponent(u"Db"));
   EXPECT_EQ(read->DataSource(), copy->FindComponent(u"MasterSource"));
-  UnRegisterClass(TDataSource::StaticClass());
-  UnRegisterClass(TAsaDataset::StaticClass());
-  UnRegisterClass(TAsaSession::StaticClass());
   UnRegisterClass(TProbeRoot::StaticClass());
 }
 

@@ -353,7 +353,6 @@ TEST_F(AsaStoredProc, TheProviderRunsTheProcedureItNames) {
 }
 
 TEST_F(AsaStoredProc, PublishedPropertiesTravelThroughAFormFile) {
-  RegisterClasses({TAsaStoredProc::StaticClass()});
   Owned<TAsaStoredProc> stored(TAsaStoredProc::Create(nullptr));
   stored->SetName(u"Proc");
   stored->SetProcName(u"dba.addsub");
@@ -375,7 +374,6 @@ TEST_F(AsaStoredProc, PublishedPropertiesTravelThroughAFormFile) {
   binary->SetPosition(0);
   Owned<TComponent> loaded(binary->ReadComponent(nullptr));
   EXPECT_EQ(As<TAsaStoredProc>(loaded.get())->StoredProcName(), u"dba.addsub");
-  UnRegisterClass(TAsaStoredProc::StaticClass());
 }
 
 } // namespace

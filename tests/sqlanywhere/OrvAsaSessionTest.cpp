@@ -51,7 +51,21 @@ TEST(OrvAsaSession, PublishesItsSettingsInOrderWithTheirDefaults) {
                                         u"TransIsolation",
                                         u"TrimBlanks",
                                         u"WantExceptions",
-                                        u"WantRowCounts"};
+                                        u"WantRowCounts",
+                                        u"AfterConnect",
+                                        u"BeforeConnect",
+                                        u"AfterDisconnect",
+                                        u"BeforeDisconnect",
+                                        u"OnBackup",
+                                        u"OnConnectionDropped",
+                                        u"OnConnectionTerminated",
+                                        u"OnDebugMessage",
+                                        u"OnError",
+                                        u"OnLocateServers",
+                                        u"OnServerFinish",
+                                        u"OnServerMessage",
+                                        u"OnServerStart",
+                                        u"OnServerWait"};
   EXPECT_EQ(names, expected);
 
   Owned<TAsaSession> session(TAsaSession::Create(nullptr));

@@ -100,10 +100,19 @@ private:
   bool FStreamedConnected = false;
 };
 
+// Declares no Create of its own: it only inherits TDeaf's.
+class TDeafDescendant : public TDeaf {
+  VCL_CLASS(TDeafDescendant, TDeaf)
+
+protected:
+  using TDeaf::TDeaf;
+};
+
 } // namespace
 
 VCL_IMPLEMENT_CLASS(TLogged)
 VCL_IMPLEMENT_CLASS(TDeaf)
+VCL_IMPLEMENT_CLASS(TDeafDescendant)
 VCL_IMPLEMENT_CLASS(TBrokenConstructor)
 VCL_IMPLEMENT_CLASS(TLoadable)
 
@@ -297,4 +306,11 @@ TEST_F(ComponentTest, AFailedLoadLeavesNoComponentInTheLoadingState) {
   }
   EXPECT_FALSE(c->ComponentState().Contains(csLoading));
   EXPECT_FALSE(c->ComponentState().Contains(csReading));
+}
+
+TEST_F(ComponentTest, AClassWithoutACreateOfItsOwnHasNoFactory) {
+  EXPECT_TRUE(TDeaf::StaticClass()->CanCreate());
+  EXPECT_FALSE(TDeafDescendant::StaticClass()->CanCreate())
+      << "the inherited Create would make a TDeaf";
+  EXPECT_THROW(TDeafDescendant::StaticClass()->Create(nullptr), EInvalidOperation);
 }
