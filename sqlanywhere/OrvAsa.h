@@ -7,6 +7,7 @@
 #include "platform/rtl/Types.h"
 
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace orv {
@@ -771,6 +772,9 @@ protected:
   // The rows the last array fetch asked for: a window that came back short of them tells
   // where an engine of major version 6 left the server cursor.
   vcl::Integer FRequestedRows = 0;
+  // The whole values of the long output variables of the last execution, by their place in
+  // the output buffer.
+  std::map<const vcl::Byte*, vcl::Variant> FLongOutputs;
 
 private:
   // Lays out the fetch window over n columns of sqlda_open's first row; StatementNames asks
@@ -803,6 +807,11 @@ private:
   // variable named in Names; false when the variable could not be made.
   bool BindLongColumn(vcl::Integer Column, Tsqlvar& Var, std::vector<vcl::AnsiString>& Names,
                       vcl::TStrings* BlobVars);
+  // Long output variables travel through connection variables: made before each execution,
+  // read whole after it into FLongOutputs (false, with the session's last error, when a step
+  // fails).
+  bool CreateLongOutputVariables(vcl::TStrings* Names);
+  bool ReadLongOutputs();
   // The closed-cursor check, then the read-only check.
   void CheckModifiable();
   // Modify (Insert false) and Append: the area of the columns, long values in connection

@@ -105,6 +105,9 @@ Variant TAsaSQL::GetFieldData(Byte* Buffer, Integer Offset, Integer Size,
   if (!Buffer && !IsLongKind(DataType))
     return Null();
   Byte* p = Buffer ? Buffer + Offset : nullptr;
+  if (IsLongKind(DataType) && !FLongOutputs.empty())
+    if (const auto output = FLongOutputs.find(p); output != FLongOutputs.end())
+      return output->second;
   const bool streamed = IsLongKind(DataType) && IsBlobTruncated(Blob);
   if (!p && !streamed)
     return Null();

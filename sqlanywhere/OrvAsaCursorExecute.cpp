@@ -167,25 +167,98 @@ bool TAsaSQL::InternalBindOutVariables(SmallInt& Stmt, TOrvaneVariableDefs* Defs
   for (Integer i = 0; i < count; ++i)
     InternalInitFieldDef(Defs, false, i, Sqlda, 32767);
   Defs->SetBufSize(Defs->Size());
-  for (Integer i = 0; i < count; ++i)
-    AsaSqlVar(area, i).sqldata = Defs->Buffer() + Defs->GetItem(i)->Offset();
+  FLongOutputs.clear();
+  for (Integer i = 0; i < count; ++i) {
+    TOrvaneFieldDef* def = Defs->GetItem(i);
+    Tsqlvar& var = AsaSqlVar(area, i);
+    var.sqldata = Defs->Buffer() + def->Offset();
+    // A long output would not fit a host variable: the server hands it to a connection
+    // variable, read whole after each execution.
+    if (IsLongKind(def->DataType())) {
+      def->SetAnsiName(StringToAnsi(Format(u"blobout%d", {i + 1})));
+      var.sqltype = 600;
+      var.sqldata = const_cast<char*>(def->AnsiName().c_str());
+    }
+  }
+  return true;
+}
+
+bool TAsaSQL::CreateLongOutputVariables(TStrings* Names) {
+  for (Integer i = 0; i < FVariablesExecOut->Count(); ++i) {
+    const TOrvaneFieldDef* def = FVariablesExecOut->GetItem(i);
+    if (!IsLongKind(def->DataType()))
+      continue;
+    const String name = AnsiToString(def->AnsiName());
+    if (!InternalLocalExecute(Format(u"create variable %s long binary", {name}), Null()))
+      return false;
+    Names->Add(name);
+  }
+  return true;
+}
+
+bool TAsaSQL::ReadLongOutputs() {
+  for (Integer i = 0; i < FVariablesExecOut->Count(); ++i) {
+    const TOrvaneFieldDef* def = FVariablesExecOut->GetItem(i);
+    if (!IsLongKind(def->DataType()) || Indicator(AsaSqlVar(sqlda_execbindout, i)) < 0)
+      continue;
+    Owned<TAsaSQL> reader(TAsaSQL::Create(nullptr));
+    reader->SetSession(FSession);
+    reader->SetWantExceptions(FWantExceptions);
+    if (!reader->OpenRead(
+            Format(u"select cast(%s as long varchar)", {AnsiToString(def->AnsiName())}), {}))
+      return false;
+    const Variant value = reader->GetFieldValue(0);
+    reader->Close();
+    // The variable's bytes, whether the reader took them for bytes or for 8-bit text.
+    AnsiString bytes;
+    if (VarType(value) == (varArray | varByte)) {
+      const TBytes array = value.AsBytes();
+      bytes.assign(array.begin(), array.end());
+    } else if (!VarIsNull(value)) {
+      bytes = value.AsAnsiString();
+    }
+    const std::string_view text(bytes);
+    Variant& output = FLongOutputs[FVariablesExecOut->Buffer() + def->Offset()];
+    if (def->DataType() == otBlob)
+      output = StrToVarByte(text.data(), static_cast<Integer>(text.size()));
+    else if (def->DataType() == otWideMemo)
+      output = Utf8ToString(text);
+    else
+      output = AnsiToString(text);
+  }
   return true;
 }
 
 bool TAsaSQL::InternalExecute(TStrings* BlobVars) {
   TAsaSessionOperation operation(AsaSession());
-  CallStatement(dbpp_execute_into, nullptr, szOrvaneLibraryShortAnsiName, &stmt_exec,
-                sqlda_execbind, sqlda_execbindout);
-  CheckPushError();
-  SetRowsProcessed(Area()->sqlerrd[2]);
-  InternalDropBlobVariables(BlobVars);
-  InternalAutoCommit();
-  if (!CheckPopError(FWantExceptions))
-    return false;
-  return Check(nullptr, 0, 0, FWantExceptions);
+  FLongOutputs.clear();
+  Owned<TStringList> outputs(TStringList::Create());
+  bool result = false;
+  TryFinally(
+      [&] {
+        bool created = false;
+        TryFinally([&] { created = CreateLongOutputVariables(outputs.get()); },
+                   [&] {
+                     if (!created)
+                       DropKeepingError(BlobVars);
+                   });
+        if (!created)
+          return;
+        CallStatement(dbpp_execute_into, nullptr, szOrvaneLibraryShortAnsiName, &stmt_exec,
+                      sqlda_execbind, sqlda_execbindout);
+        CheckPushError();
+        SetRowsProcessed(Area()->sqlerrd[2]);
+        InternalDropBlobVariables(BlobVars);
+        InternalAutoCommit();
+        if (CheckPopError(FWantExceptions))
+          result = Check(nullptr, 0, 0, FWantExceptions) && ReadLongOutputs();
+      },
+      [&] { DropKeepingError(outputs.get()); });
+  return result;
 }
 
 void TAsaSQL::InternalUnprepareExecute() {
+  FLongOutputs.clear();
   for (Psqlda* area : {&sqlda_execbind, &sqlda_execbindout}) {
     if (*area)
       free_sqlda(*area);

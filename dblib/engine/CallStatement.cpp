@@ -126,8 +126,10 @@ int64_t CallStatement::Execute(Connection& connection, const Tsqlda* input, Tsql
     if (parameters[i].IsOut())
       values.emplace_back(&run->Parameters()[i], parameters[i].type);
   size_t n = std::min(values.size(), static_cast<size_t>(std::max<int16_t>(output->sqld, 0)));
+  Workspace& workspace = connection.GetWorkspace();
   for (size_t j = 0; j < n; ++j)
-    Deliver(values[j].first->View(), DeliveryOf(values[j].second), output->sqlvar[j]);
+    workspace.DeliverOutput(values[j].first->View(), DeliveryOf(values[j].second),
+                            output->sqlvar[j]);
   return 0;
 }
 

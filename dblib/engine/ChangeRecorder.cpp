@@ -156,7 +156,7 @@ char* ByteBuffer::Extend(size_t n) {
 
 // A value as a field of a changeset record takes: type byte, then 8 bytes big-endian for a
 // number, a length and the bytes for a text or blob.
-size_t ChangeRecorder::ReadField(sqlite3_value* value, Field& field) {
+size_t ChangeRecorder::ReadField(sqlite3_value* value, Field& field) const {
   field.type = sqlite3_value_type(value);
   switch (field.type) {
   case SQLITE_INTEGER:
@@ -169,8 +169,9 @@ size_t ChangeRecorder::ReadField(sqlite3_value* value, Field& field) {
   }
   case SQLITE_TEXT:
   case SQLITE_BLOB:
-    // The text is asked for before its length, as SQLite wants it.
-    field.data = field.type == SQLITE_TEXT
+    // The bytes are asked for before their length, as SQLite wants it. UTF-8 text is read as
+    // it is stored: asked for as text, SQLite would copy it to end it with a zero.
+    field.data = field.type == SQLITE_TEXT && !FUtf8
                      ? reinterpret_cast<const char*>(sqlite3_value_text(value))
                      : static_cast<const char*>(sqlite3_value_blob(value));
     field.size = static_cast<size_t>(sqlite3_value_bytes(value));
@@ -353,6 +354,13 @@ ChangeRecorder::ChangeRecorder(sqlite3* db, HandleGuard& guard, TransactionLog& 
   int rc = sqlite3_create_module_v2(db, "dbsys_transaction", &Module::Get(), this, nullptr);
   if (rc != SQLITE_OK)
     ThrowSqlite(db, rc);
+  sqlite3_stmt* encoding = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA main.encoding", -1, &encoding, nullptr) == SQLITE_OK &&
+      sqlite3_step(encoding) == SQLITE_ROW) {
+    auto name = reinterpret_cast<const char*>(sqlite3_column_text(encoding, 0));
+    FUtf8 = name && std::strcmp(name, "UTF-8") == 0;
+  }
+  sqlite3_finalize(encoding);
   sqlite3_preupdate_hook(db, PreUpdate, this);
   sqlite3_commit_hook(db, CommitHook, this);
   sqlite3_rollback_hook(db, RollbackHook, this);

@@ -116,7 +116,7 @@ private:
     size_t size = 0;
   };
   void Record(int op, const char* table, sqlite3_int64 oldKey, sqlite3_int64 newKey);
-  static size_t ReadField(sqlite3_value* value, Field& field);
+  size_t ReadField(sqlite3_value* value, Field& field) const;
   static char* PutFields(char* p, const std::vector<Field>& fields);
   uint32_t TableIndex(const char* table);
   void CloseSegment();
@@ -137,6 +137,7 @@ private:
   std::string FFailure; // why a change could not be recorded
   bool FCommitting = false;
   int64_t FPendingSequence = 0;
+  bool FUtf8 = false; // the database's text is UTF-8, taken as it is stored
 };
 
 } // namespace dblib

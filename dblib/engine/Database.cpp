@@ -119,6 +119,9 @@ void ConfigureHandle(sqlite3* db, HandleGuard& guard) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  // A double-quoted name is always a name: one that names nothing fails (and may then be a
+  // variable) instead of standing for a string.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   ExecSql(db, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
   InstallFunctions(db);
   sqlite3_set_authorizer(db, Authorize, &guard);
@@ -189,7 +192,8 @@ void Database::Start() {
   }
   if (!log)
     return;
-  ApplyLogRecords(handle.db, log->TakeOpeningContents());
+  if (std::unique_ptr<LogReader> records = log->TakeOpeningRecords())
+    ApplyLogRecords(handle.db, *records);
   FLog = std::move(log);
 }
 
@@ -269,7 +273,7 @@ void Database::DropFile(const std::string& path) {
   // The log goes with its database, not a file of another one that happens to bear its name.
   if (!log.empty()) {
     try {
-      if (ReadLogFile(log).databaseId == id)
+      if (LogReader(log).DatabaseId() == id)
         std::filesystem::remove(log, error);
     } catch (const SqlError&) {
     }

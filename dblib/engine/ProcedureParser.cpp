@@ -47,10 +47,7 @@ bool IsCloser(const Token& t) {
 
 // A name as the canonical text writes it: plain when it can stand so, else in double quotes.
 std::string RenderName(const std::string& name) {
-  std::vector<Token> tokens = Tokenize(name);
-  bool plain = tokens.size() == 1 && tokens[0].kind == Token::Word && tokens[0].text == name &&
-               !IsSqliteKeyword(name);
-  return plain ? name : QuoteName(name);
+  return IsWordName(name) && !IsSqliteKeyword(name) ? name : QuoteName(name);
 }
 
 const char* ModeText(ParameterMode mode) {

@@ -110,9 +110,7 @@ void RequireChangeable(Connection& connection, int64_t creator) {
 
 // A function may not take the name of a keyword or of a function SQLite has built in.
 void CheckFunctionName(Connection& connection, const std::string& name) {
-  std::vector<Token> tokens = Tokenize(name);
-  if (sqlite3_keyword_check(name.c_str(), static_cast<int>(name.size())) || tokens.size() != 1 ||
-      tokens[0].kind != Token::Word)
+  if (sqlite3_keyword_check(name.c_str(), static_cast<int>(name.size())) || !IsWordName(name))
     throw SqlError(kBadArgument, "a function cannot be named " + name);
   if (connection.GetWorkspace().Procedures().IsRegistered(name))
     return;

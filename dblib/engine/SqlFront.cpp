@@ -13,6 +13,7 @@
 #include "dblib/engine/Values.h"
 #include "dblib/engine/Workspace.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -363,6 +364,11 @@ std::vector<Token> Tokenize(const std::string& sql) {
     }
   }
   return tokens;
+}
+
+bool IsWordName(const std::string& name) {
+  return !name.empty() && IsNameStart(name[0]) &&
+         std::all_of(name.begin(), name.end(), [](unsigned char c) { return IsNamePart(c); });
 }
 
 std::vector<Token> StatementTokens(const std::string& sql) {

@@ -26,6 +26,8 @@ struct Token {
 
 // SqlError(kSyntaxError) for an unterminated string, name or comment.
 std::vector<Token> Tokenize(const std::string& sql);
+// Whether the name reads as one word without quotes (keywords aside).
+bool IsWordName(const std::string& name);
 // The tokens of one statement, trailing semicolons dropped.
 std::vector<Token> StatementTokens(const std::string& sql);
 

@@ -306,8 +306,8 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
   auto deliverRow = [&] {
     int n = std::min<int>(sqlite3_column_count(s), output ? output->sqld : 0);
     for (int j = 0; j < n; ++j)
-      Deliver(ColumnValue(s, j), DeliveryOf(FOutputs[static_cast<size_t>(j)].type),
-              output->sqlvar[j]);
+      connection.GetWorkspace().DeliverOutput(
+          ColumnValue(s, j), DeliveryOf(FOutputs[static_cast<size_t>(j)].type), output->sqlvar[j]);
   };
   if (FQuery) {
     int rc = sqlite3_step(s);

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
 
 namespace dblib {
 
@@ -23,6 +24,8 @@ constexpr size_t kIdBytes = 16;
 constexpr size_t kHeaderBytes = sizeof kMagic + kIdBytes;
 constexpr size_t kChunkHead = 1 + 4 + 8;
 constexpr size_t kChunkBytes = size_t{16} << 20;
+// What a scan or copy of the log reads at a time.
+constexpr size_t kReadBytes = size_t{64} << 10;
 // The longest bare name the communication area carries whole.
 constexpr size_t kMostNameBytes = 69;
 
@@ -38,22 +41,35 @@ struct FileCloser {
   throw SqlError(error == ENOSPC ? kDiskFull : kGeneralError, what + ": " + std::strerror(error));
 }
 
+// A payload's checksum taken in pieces, each but the last a multiple of 8 bytes long.
+class Checksummer {
+public:
+  void Add(const char* data, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      FS1 += word;
+      FS2 += FS1;
+    }
+    if (i < n) {
+      uint64_t word = 0;
+      std::memcpy(&word, data + i, n - i);
+      FS1 += word;
+      FS2 += FS1;
+    }
+    FLength += n;
+  }
+  uint64_t Value() const { return FS1 ^ (FS2 << 32 | FS2 >> 32) ^ FLength; }
+
+private:
+  uint64_t FS1 = 0, FS2 = 0, FLength = 0;
+};
+
 uint64_t Checksum(const char* data, size_t n) {
-  uint64_t s1 = 0, s2 = 0;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    s1 += word;
-    s2 += s1;
-  }
-  if (i < n) {
-    uint64_t word = 0;
-    std::memcpy(&word, data + i, n - i);
-    s1 += word;
-    s2 += s1;
-  }
-  return s1 ^ (s2 << 32 | s2 >> 32) ^ n;
+  Checksummer sum;
+  sum.Add(data, n);
+  return sum.Value();
 }
 
 void WriteAll(int fd, const char* data, size_t n, uint64_t offset, const std::string& path) {
@@ -273,52 +289,101 @@ int64_t NowMilliseconds() {
 
 } // namespace
 
-LogContents ReadLogFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    throw SqlError(kBadLogFile, path + ": " + std::strerror(errno));
-  FileCloser closer{fd};
+LogReader::LogReader(const std::string& path)
+    : LogReader(::open(path.c_str(), O_RDONLY | O_CLOEXEC), UINT64_MAX, path) {}
+
+LogReader::LogReader(int fd, uint64_t end, std::string path)
+    : FFd(fd), FPath(std::move(path)), FLimit(end) {
+  if (FFd < 0)
+    throw SqlError(kBadLogFile, FPath + ": " + std::strerror(errno));
   char header[kHeaderBytes];
-  if (!ReadAll(fd, header, kHeaderBytes, 0) || std::memcmp(header, kMagic, sizeof kMagic) != 0)
-    throw SqlError(kBadLogFile, path);
-  LogContents contents;
-  contents.databaseId.assign(header + sizeof kMagic, kIdBytes);
-  contents.validEnd = kHeaderBytes;
-  uint64_t offset = kHeaderBytes;
-  LogRecord record;
+  if (FLimit < kHeaderBytes || !ReadAll(FFd, header, kHeaderBytes, 0) ||
+      std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+    ::close(FFd);
+    throw SqlError(kBadLogFile, FPath);
+  }
+  FDatabaseId.assign(header + sizeof kMagic, kIdBytes);
+  FValidEnd = FRecordStart = kHeaderBytes;
+}
+
+LogReader::~LogReader() {
+  ::close(FFd);
+}
+
+bool LogReader::Next() {
+  FBuffer.resize(kReadBytes);
+  uint64_t offset = FValidEnd;
+  // The kind of the entry a continuation may extend.
+  char open = 0;
   for (;;) {
     char head[kChunkHead];
-    if (!ReadAll(fd, head, kChunkHead, offset))
-      break;
+    if (offset + kChunkHead > FLimit || !ReadAll(FFd, head, kChunkHead, offset))
+      return false;
     char kind = head[0];
     uint32_t length;
     uint64_t checksum;
     std::memcpy(&length, head + 1, 4);
     std::memcpy(&checksum, head + 5, 8);
-    if (length > kChunkBytes)
-      break;
-    std::string payload(length, '\0');
-    if (!ReadAll(fd, payload.data(), length, offset + kChunkHead) ||
-        Checksum(payload.data(), length) != checksum)
-      break;
-    offset += kChunkHead + length;
-    bool continues = kind == 'c' || kind == 'r';
-    if (kind == 'C' || kind == 'R' || kind == 'D') {
-      record.entries.push_back({static_cast<LogEntry::Kind>(kind), std::move(payload)});
-    } else if (continues && !record.entries.empty() &&
-               record.entries.back().kind == (kind == 'c' ? 'C' : 'R')) {
-      record.entries.back().bytes += payload;
-    } else if (kind == 'T' && length == 16) {
-      std::memcpy(&record.sequence, payload.data(), 8);
-      std::memcpy(&record.time, payload.data() + 8, 8);
-      contents.records.push_back(std::move(record));
-      record = {};
-      contents.validEnd = offset;
-    } else {
-      break;
+    if (length > kChunkBytes || offset + kChunkHead + length > FLimit)
+      return false;
+    bool known = kind == 'C' || kind == 'R' || kind == 'D' || (kind == 'c' && open == 'C') ||
+                 (kind == 'r' && open == 'R') || (kind == 'T' && length == 16);
+    if (!known)
+      return false;
+    offset += kChunkHead;
+    Checksummer sum;
+    for (size_t left = length; left > 0;) {
+      size_t n = std::min(left, FBuffer.size());
+      if (!ReadAll(FFd, FBuffer.data(), n, offset))
+        return false;
+      sum.Add(FBuffer.data(), n);
+      offset += n;
+      left -= n;
     }
+    if (sum.Value() != checksum)
+      return false;
+    if (kind == 'T') {
+      std::memcpy(&FSequence, FBuffer.data(), 8);
+      std::memcpy(&FTime, FBuffer.data() + 8, 8);
+      FRecordStart = FValidEnd;
+      FValidEnd = offset;
+      return true;
+    }
+    if (kind != 'c' && kind != 'r')
+      open = kind;
   }
-  return contents;
+}
+
+std::vector<LogEntry> LogReader::Entries() {
+  auto changed = [&] {
+    throw SqlError(kBadLogFile, FPath + ": the log changed while it was read");
+  };
+  std::vector<LogEntry> entries;
+  for (uint64_t offset = FRecordStart; offset < FValidEnd;) {
+    char head[kChunkHead];
+    if (!ReadAll(FFd, head, kChunkHead, offset))
+      changed();
+    char kind = head[0];
+    uint32_t length;
+    uint64_t checksum;
+    std::memcpy(&length, head + 1, 4);
+    std::memcpy(&checksum, head + 5, 8);
+    if (kind == 'T')
+      break;
+    bool continues = kind == 'c' || kind == 'r';
+    if (length > kChunkBytes || (continues && entries.empty()))
+      changed();
+    if (!continues)
+      entries.push_back({static_cast<LogEntry::Kind>(kind), {}});
+    std::string& bytes = entries.back().bytes;
+    size_t from = bytes.size();
+    bytes.resize(from + length);
+    if (!ReadAll(FFd, bytes.data() + from, length, offset + kChunkHead) ||
+        Checksum(bytes.data() + from, length) != checksum)
+      changed();
+    offset += kChunkHead + length;
+  }
+  return entries;
 }
 
 LogState EnsureLogState(sqlite3* db) {
@@ -343,11 +408,11 @@ void CreateLogState(sqlite3* db, bool enabled, const std::string& fileName) {
   insert.Step();
 }
 
-void ApplyLogRecords(sqlite3* db, const LogContents& log) {
-  if (log.records.empty())
+void ApplyLogRecords(sqlite3* db, LogReader& log) {
+  if (!log.Next())
     return;
   LogState state = EnsureLogState(db);
-  if (state.databaseId != log.databaseId)
+  if (state.databaseId != log.DatabaseId())
     throw SqlError(kBadLogFile, "the log belongs to another database");
   bool changed = false;
   int triggers = 1;
@@ -358,8 +423,9 @@ void ApplyLogRecords(sqlite3* db, const LogContents& log) {
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
   };
   try {
-    for (const LogRecord& record : log.records) {
-      if (record.sequence <= state.sequence)
+    do {
+      int64_t sequence = log.Sequence();
+      if (sequence <= state.sequence)
         continue;
       if (!changed) {
         changed = true;
@@ -376,27 +442,27 @@ void ApplyLogRecords(sqlite3* db, const LogContents& log) {
           SqliteStatement read(db, "SELECT sequence FROM dbsys_log");
           current = read.Step() ? read.Integer(0) : 0;
         }
-        if (record.sequence <= current) {
+        if (sequence <= current) {
           ExecSql(db, "ROLLBACK");
           state.sequence = current;
           continue;
         }
-        if (record.sequence != current + 1)
+        if (sequence != current + 1)
           throw SqlError(kBadLogFile, "the log goes on from transaction " +
-                                          std::to_string(record.sequence - 1) +
-                                          ", the database holds " + std::to_string(current) +
+                                          std::to_string(sequence - 1) + ", the database holds " +
+                                          std::to_string(current) +
                                           ": the logs between them are missing");
-        for (const LogEntry& entry : record.entries)
+        for (const LogEntry& entry : log.Entries())
           ApplyEntry(db, entry);
-        SqliteStatement sequence(db, "UPDATE dbsys_log SET sequence = ?");
-        sequence.Bind(1, record.sequence).Step();
+        SqliteStatement update(db, "UPDATE dbsys_log SET sequence = ?");
+        update.Bind(1, sequence).Step();
         ExecSql(db, "COMMIT");
       } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
       }
-      state.sequence = record.sequence;
-    }
+      state.sequence = sequence;
+    } while (log.Next());
   } catch (...) {
     restore();
     throw;
@@ -417,8 +483,10 @@ void RecoverDatabase(const std::string& databaseFile, const std::vector<std::str
     ~HandleCloser() { sqlite3_close_v2(db); }
   } closer{db};
   sqlite3_busy_timeout(db, 5000);
-  for (const std::string& file : logFiles)
-    ApplyLogRecords(db, ReadLogFile(file));
+  for (const std::string& file : logFiles) {
+    LogReader log(file);
+    ApplyLogRecords(db, log);
+  }
 }
 
 TransactionLog::TransactionLog(std::string path, std::string databaseId)
@@ -439,34 +507,46 @@ TransactionLog::TransactionLog(std::string path, std::string databaseId)
     SyncFolder(FPath);
     return;
   }
-  FOpening = ReadLogFile(FPath);
-  if (FOpening.databaseId != FDatabaseId)
-    throw SqlError(kBadLogFile, FPath + " belongs to another database");
+  {
+    LogReader scan(FPath);
+    if (scan.DatabaseId() != FDatabaseId)
+      throw SqlError(kBadLogFile, FPath + " belongs to another database");
+    while (scan.Next()) {
+    }
+    FOpeningEnd = scan.ValidEnd();
+  }
   FFd = ::open(FPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (FFd < 0)
     ThrowSystem(FPath, errno);
-  if (::fstat(FFd, &info) == 0 && static_cast<uint64_t>(info.st_size) > FOpening.validEnd) {
-    if (::ftruncate(FFd, static_cast<off_t>(FOpening.validEnd)) != 0 || ::fdatasync(FFd) != 0) {
-      int error = errno;
-      ::close(FFd);
-      ThrowSystem(FPath, error);
-    }
+  int error = 0;
+  if (::fstat(FFd, &info) == 0 && static_cast<uint64_t>(info.st_size) > FOpeningEnd &&
+      (::ftruncate(FFd, static_cast<off_t>(FOpeningEnd)) != 0 || ::fdatasync(FFd) != 0))
+    error = errno;
+  // The records are read again through a descriptor of their own: a backup may rename the file.
+  if (!error && (FOpeningFd = ::fcntl(FFd, F_DUPFD_CLOEXEC, 0)) < 0)
+    error = errno;
+  if (error) {
+    ::close(FFd);
+    ThrowSystem(FPath, error);
   }
 }
 
 TransactionLog::~TransactionLog() {
   if (FFd >= 0)
     ::close(FFd);
+  if (FOpeningFd >= 0)
+    ::close(FOpeningFd);
 }
 
 std::string TransactionLog::FileName() const {
   return FPath.substr(FPath.find_last_of('/') + 1);
 }
 
-LogContents TransactionLog::TakeOpeningContents() {
-  LogContents contents = std::move(FOpening);
-  FOpening = {};
-  return contents;
+std::unique_ptr<LogReader> TransactionLog::TakeOpeningRecords() {
+  int fd = std::exchange(FOpeningFd, -1);
+  if (fd < 0)
+    return nullptr;
+  return std::make_unique<LogReader>(fd, FOpeningEnd, FPath);
 }
 
 uint64_t TransactionLog::Append(int64_t sequence, const std::vector<LogEntry>& entries) {
@@ -617,16 +697,24 @@ std::string TransactionLog::Rename(uint64_t length) {
   uint64_t end = End();
   length = std::max<uint64_t>(std::min(length, end), kHeaderBytes);
   // The records appended since the backup read the log begin the new one.
-  std::string fresh = Header(FDatabaseId);
-  size_t tail = static_cast<size_t>(end - length);
-  fresh.resize(kHeaderBytes + tail);
-  if (tail && !ReadAll(FFd, fresh.data() + kHeaderBytes, tail, length))
-    throw SqlError(kGeneralError, FPath + ": the log cannot be read");
+  uint64_t tail = end - length;
   std::string freshPath = FPath + ".new";
-  int freshFd = CreateFile(freshPath, fresh, true);
+  int freshFd = CreateFile(freshPath, Header(FDatabaseId), true);
   std::string folder = Folder(FPath), stem = RenamedStem();
   std::string name;
   try {
+    if (tail) {
+      std::vector<char> buffer(kReadBytes);
+      for (uint64_t done = 0; done < tail;) {
+        auto n = static_cast<size_t>(std::min<uint64_t>(tail - done, buffer.size()));
+        if (!ReadAll(FFd, buffer.data(), n, length + done))
+          throw SqlError(kGeneralError, FPath + ": the log cannot be read");
+        WriteAll(freshFd, buffer.data(), n, kHeaderBytes + done, freshPath);
+        done += n;
+      }
+      if (::fdatasync(freshFd) != 0)
+        ThrowSystem(freshPath, errno);
+    }
     for (int attempt = 0;; ++attempt) {
       std::string suffix = (attempt ? "-" + std::to_string(attempt) : std::string()) + ".log";
       std::string base = stem.substr(0, kMostNameBytes - suffix.size());

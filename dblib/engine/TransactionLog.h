@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -27,26 +28,44 @@ struct LogEntry {
   std::string bytes; // the changeset, or the SQL text
 };
 
-struct LogRecord {
-  int64_t sequence = 0;
-  int64_t time = 0; // milliseconds since 1970
-  std::vector<LogEntry> entries;
-};
+// Reads a log file record by record: what it holds at once is a fixed buffer and the
+// entries of one record, whatever the file's length.
+class LogReader {
+public:
+  // SqlError(kBadLogFile) for a file that is no transaction log.
+  explicit LogReader(const std::string& path);
+  // Reads the file fd names up to end at most; the reader closes fd.
+  LogReader(int fd, uint64_t end, std::string path);
+  ~LogReader();
+  LogReader(const LogReader&) = delete;
+  LogReader& operator=(const LogReader&) = delete;
 
-struct LogContents {
-  std::string databaseId;
-  std::vector<LogRecord> records;
-  uint64_t validEnd = 0; // the end of the last complete record
-};
+  const std::string& DatabaseId() const { return FDatabaseId; }
+  // Steps over the next complete record, checking its chunks; false when none follows (the
+  // end of the file or of its last complete record).
+  bool Next();
+  int64_t Sequence() const { return FSequence; }
+  int64_t Time() const { return FTime; } // milliseconds since 1970
+  // The entries of the record Next stepped over, read from the file again.
+  std::vector<LogEntry> Entries();
+  // The end of the last complete record stepped over.
+  uint64_t ValidEnd() const { return FValidEnd; }
 
-// Reads a log file; SqlError(kBadLogFile) for a file that is no transaction log.
-LogContents ReadLogFile(const std::string& path);
+private:
+  int FFd = -1;
+  std::string FPath;
+  uint64_t FLimit;
+  std::string FDatabaseId;
+  uint64_t FValidEnd = 0, FRecordStart = 0;
+  int64_t FSequence = 0, FTime = 0;
+  std::vector<char> FBuffer;
+};
 
 // The records with a sequence above the database's applied to it in order, each in a
 // transaction of its own, with triggers and foreign-key actions off (the log holds what they
 // did). SqlError(kBadLogFile) for a log of another database, a gap in the sequence or changes
 // that do not fit the database. The handle must be in autocommit mode.
-void ApplyLogRecords(sqlite3* db, const LogContents& log);
+void ApplyLogRecords(sqlite3* db, LogReader& log);
 
 // Brings a database file (a backup copy, not running) up to date from the logs that followed
 // it, oldest first; records it holds already are skipped.
@@ -80,9 +99,9 @@ public:
   const std::string& Path() const { return FPath; }
   std::string FileName() const;
   const std::string& DatabaseId() const { return FDatabaseId; }
-  // What the file held when it was opened, once: the records the database lacks are applied
+  // The records the file held when it was opened, once: those the database lacks are applied
   // before its first connection (a crash between a record's append and its commit leaves one).
-  LogContents TakeOpeningContents();
+  std::unique_ptr<LogReader> TakeOpeningRecords();
 
   // Appends a record at the file's end and makes it durable; the offset where it begins.
   uint64_t Append(int64_t sequence, const std::vector<LogEntry>& entries);
@@ -111,7 +130,9 @@ private:
   std::mutex FMutex;
   int FFd = -1;
   std::set<std::string> FRenamed;
-  LogContents FOpening;
+  // The file as it was opened, up to the end of its last complete record.
+  int FOpeningFd = -1;
+  uint64_t FOpeningEnd = 0;
 };
 
 } // namespace dblib

@@ -5,6 +5,7 @@
 #include "dblib/engine/Status.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dblib {
 
@@ -101,6 +102,26 @@ void Workspace::CreateVariable(const std::string& name, const SqlType& type) {
     throw SqlError(kBadArgument, "a connection variable needs a name");
   if (!FVariables.emplace(LowerCase(name), Variable{type, {}}).second)
     throw SqlError(kItemExists, "the connection variable " + name);
+}
+
+void Workspace::DeliverOutput(const ValueView& value, const ColumnDelivery& column, Tsqlvar& var) {
+  if ((var.sqltype & 0x3fe) != kTypeVariableName || !var.sqldata)
+    return Deliver(value, column, var);
+  const char* data = static_cast<const char*>(var.sqldata);
+  std::string name(data, strnlen(data, 256));
+  auto it = FVariables.find(LowerCase(name));
+  if (it == FVariables.end())
+    throw SqlError(kVariableNotFound, name);
+  const ValueView delivered = DeliveredForm(value, column);
+  Value stored = Value::From(delivered);
+  const SqlType& type = it->second.type;
+  if (delivered.type != SQLITE_NULL && (type.IsBinary() || type.IsText())) {
+    stored.bytes = TextOf(delivered, column.scale);
+    stored.type = type.IsBinary() ? SQLITE_BLOB : SQLITE_TEXT;
+  }
+  it->second.value = std::move(stored);
+  if (var.sqlind)
+    *var.sqlind = delivered.type == SQLITE_NULL ? -1 : 0;
 }
 
 void Workspace::DropVariable(const std::string& name) {

@@ -45,6 +45,10 @@ public:
   void CreateVariable(const std::string& name, const SqlType& type);
   // SqlError(kVariableNotFound) for a name not in use.
   void DropVariable(const std::string& name);
+  // Delivers an output value into its host variable; one of type 600 names a connection
+  // variable, which takes the whole value, however long (SqlError(kVariableNotFound) when
+  // there is none).
+  void DeliverOutput(const ValueView& value, const ColumnDelivery& column, Tsqlvar& var);
 
   ProcedureCache& Procedures() { return *FProcedures; }
 

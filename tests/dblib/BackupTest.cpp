@@ -409,5 +409,81 @@ TEST_F(BackupTest, EnginesOfTwoProcessesKeepOneLogInTurn) {
   EXPECT_EQ(Dump(copy), Dump(FDbFile));
 }
 
+// The peak resident size of the process in kB, and its reset to the present size.
+long PeakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::stol(line.substr(6));
+  return -1;
+}
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+TEST(BackupChild, DISABLED_OpensAndRecoversFromALongLog) {
+  const char *file = std::getenv("DBLIBTEST_FILE"), *copy = std::getenv("DBLIBTEST_COPY"),
+             *out = std::getenv("DBLIBTEST_OUT"), *engine = std::getenv("DBLIBTEST_ENGINE");
+  ASSERT_TRUE(file && copy && out && engine);
+  Library lib("dblib17.dll");
+  Session s(lib);
+  lib.StartEngine(s.Ca(), std::string("orvengine -n ") + engine);
+  ASSERT_EQ(s.Code(), 0) << s.Error();
+  ResetPeak();
+  long before = PeakKilobytes();
+  lib.StartDatabase(s.Ca(), std::string("eng=") + engine + ";dbf=" + file);
+  ASSERT_EQ(s.Code(), 0) << s.Error();
+  long opening = PeakKilobytes() - before;
+  ResetPeak();
+  before = PeakKilobytes();
+  dblib::RecoverDatabase(copy, {(fs::path(file).parent_path() / "main.log").string()});
+  long recovery = PeakKilobytes() - before;
+  std::ofstream(out) << opening << ' ' << recovery;
+}
+
+TEST_F(BackupTest, ALongLogIsReadAtOpeningAndRecoveryARecordAtATime) {
+  std::string copy = (FDir / "copy.db").string();
+  CopyDatabase(FDbFile, copy);
+  Run({"create table big(n int primary key, b long binary)"});
+  for (int i = 0; i < 48; ++i) {
+    std::string insert = "insert into big with recursive c(x) as (select 1 union all select x + 1"
+                         " from c limit 1000) select x + " +
+                         std::to_string(i * 1000) + ", randomblob(1000) from c";
+    ASSERT_EQ(S.Exec(insert), 0) << S.Error();
+    FLib.Commit(S.Ca());
+  }
+  ASSERT_GT(fs::file_size(FLog), uintmax_t{40} << 20);
+  S.Disconnect();
+  FLib.StopDatabase(FAdmin.Ca(), "eng=" + FEngine + ";dbn=main");
+  ASSERT_EQ(FAdmin.Code(), 0) << FAdmin.Error();
+  std::string out = (FDir / "peaks").string();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("DBLIBTEST_FILE", FDbFile.c_str(), 1);
+    setenv("DBLIBTEST_COPY", copy.c_str(), 1);
+    setenv("DBLIBTEST_OUT", out.c_str(), 1);
+    setenv("DBLIBTEST_ENGINE", (FEngine + "child").c_str(), 1);
+    // AddressSanitizer would keep what is freed out of use, and resident.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":quarantine_size_mb=0").c_str(), 1);
+    execl("/proc/self/exe", "test_dblib",
+          "--gtest_filter=BackupChild.DISABLED_OpensAndRecoversFromALongLog",
+          "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  long opening = -1, recovery = -1;
+  std::ifstream(out) >> opening >> recovery;
+  // A record of the log is about 1 MB, the log near 50 MB.
+  EXPECT_GE(opening, 0);
+  EXPECT_LT(opening, 16 << 10) << "kB at the opening";
+  EXPECT_LT(recovery, 16 << 10) << "kB at the recovery";
+  EXPECT_EQ(Dump(copy), Dump(FDbFile));
+}
+
 } // namespace
 } // namespace dblibtest

@@ -110,6 +110,25 @@ TEST_F(ProcedureTest, ParametersOfEveryModeTheirTypesAndDefaults) {
       << "b cannot hold 13 characters";
 }
 
+// An apostrophe inside a double-quoted name is part of the name, never the start of a string.
+TEST_F(ProcedureTest, QuotedNamesMayHoldApostrophes) {
+  Define("create procedure \"it's\"(in \"a'b\" int, out \"o'k\" varchar(20))\n"
+         "begin\n"
+         "  declare \"v'1\" int;\n"
+         "  set \"v'1\" = \"a'b\" * 2;\n"
+         "  set \"o'k\" = 'got ' || \"v'1\";\n"
+         "end");
+  int16_t call = C.Prepare("call \"it's\"(:x, :y)");
+  ASSERT_NE(call, 0) << S.Error();
+  EXPECT_EQ(Describe(call, 1), (std::vector<Described>{{"o'k", 449, 20, 0}}));
+  HostArea in(FLib, 2);
+  in.Int(21).Null(1);
+  EXPECT_EQ(Execute(call, in.Get(), 1), (std::vector<std::string>{"got 42"}));
+  EXPECT_EQ(S.Exec("call \"it's\"(1, null)"), 0) << S.Error();
+  EXPECT_EQ(S.Exec("drop procedure \"it's\""), 0) << S.Error();
+  EXPECT_EQ(S.Exec("call \"it's\"(1, null)"), dblib::kProcedureNotFound);
+}
+
 TEST_F(ProcedureTest, ResultSetsOfSeveralShapes) {
   Define("create procedure from_id(in low int) result(id int, label varchar(30))\n"
          "begin select id, name || '/' || price from parts where id >= low order by id end");

@@ -81,6 +81,44 @@ TEST_F(VariablesTest, LongValuesTravelThroughVariablesByteForByte) {
       << "an empty value appended as NULL stays empty, not NULL";
 }
 
+// An output entry of type 600 names a connection variable, which takes the whole value: from
+// a query's row and from a call's out parameters, NULL as NULL.
+TEST_F(VariablesTest, OutputsNamingAVariableTakeTheWholeValue) {
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i)
+    bytes += static_cast<char>(i % 253);
+  Fill("blobparam1", bytes, 32765);
+  Run({"create procedure twice(in v long binary, out t long varchar, out n long varchar) "
+       "begin set t = v || v; set n = null; end"});
+  ASSERT_EQ(S.Exec("create variable blobout1 long binary"), 0) << S.Error();
+  ASSERT_EQ(S.Exec("create variable blobout2 long binary"), 0) << S.Error();
+
+  int16_t call = C.Prepare("call twice(blobparam1, :t, :n)");
+  ASSERT_NE(call, 0) << S.Error();
+  HostArea in(FLib, 2);
+  in.Null(1).Null(1);
+  HostArea out(FLib, 2);
+  out.VariableName("blobout1").VariableName("blobout2");
+  ASSERT_EQ(C.Execute(call, in.Get(), out.Get()), 0) << S.Error();
+  EXPECT_EQ(out.Indicator(0), 0);
+  EXPECT_EQ(out.Indicator(1), -1);
+  EXPECT_EQ(ReadLong("select blobout1", 1), bytes + bytes);
+  EXPECT_EQ(C.Query("select blobout2 is null"), (Rows{{"1"}}));
+
+  int16_t query = C.Prepare("select blobparam1, 'short'");
+  HostArea row(FLib, 2);
+  row.VariableName("blobout2");
+  row.Bind(1, 460, 10);
+  row.Get()->sqld = 2;
+  ASSERT_EQ(C.Execute(query, nullptr, row.Get()), 0) << S.Error();
+  EXPECT_EQ(ReadLong("select blobout2", 1), bytes);
+  EXPECT_EQ(row.TextAt(1), "short");
+
+  HostArea missing(FLib, 1);
+  missing.VariableName("nosuchvariable");
+  EXPECT_EQ(C.Execute(query, nullptr, missing.Get()), dblib::kVariableNotFound);
+}
+
 TEST_F(VariablesTest, AppendingTreatsNullAsEmptyAndKeepsOtherTypes) {
   ASSERT_EQ(S.Exec("create variable v long binary"), 0);
   EXPECT_EQ(S.Eval("v is null"), "1") << "a new variable is NULL";

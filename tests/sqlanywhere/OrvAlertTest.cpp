@@ -234,6 +234,19 @@ TEST_F(OrvAsaAlert, ThreadReceivesAlertsOfAnotherConnectionOnTheMainThread) {
       << "the subscription ended with the listener's connection";
 }
 
+TEST_F(OrvAsaAlert, ThreadReceivesALongMessageWhole) {
+  StartListening(u"big");
+  String text(100000, u'\0');
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(u'a' + (i * 7 + i / 1000) % 26);
+  FSender->Send(u"big", text, 3);
+  ASSERT_TRUE(ServeUntil([&] { return FArrived.size() == 1; }));
+  EXPECT_EQ(FArrived[0].name, u"big");
+  EXPECT_EQ(FArrived[0].msg.size(), text.size());
+  EXPECT_TRUE(FArrived[0].msg == text);
+  EXPECT_EQ(FArrived[0].param, 3);
+}
+
 TEST_F(OrvAsaAlert, ThreadSubscribesByUserAndNames) {
   struct Case {
     TSubscriptionType type;

@@ -103,6 +103,68 @@ TEST_F(Executing, LongValuesTravelThroughConnectionVariablesThatAreDroppedAfterw
   EXPECT_FALSE(VariableExists("blobparam1"));
 }
 
+// The bytes of a binary value; an empty one comes back as Null.
+TBytes BytesOf(const Variant& value) {
+  return VarIsNull(value) ? TBytes() : value.AsBytes();
+}
+
+// Texts and bytes of every length come back whole from out parameters and a query's row;
+// the connection variables that carried them are gone afterwards.
+TEST_F(Executing, LongOutputsOfEveryLengthArriveWhole) {
+  Run({"create procedure echo(in ti long varchar, in bi long binary, out t long varchar, "
+       "out b long binary, out w long nvarchar) begin set t = ti; set b = bi; set w = ti; end"});
+  auto cursor = NewCursor(FSession.get());
+  cursor->SetWantExceptions(true);
+  for (const size_t size :
+       {size_t(0), size_t(32765), size_t(32766), size_t(32767), size_t(32768), size_t(1) << 20}) {
+    SCOPED_TRACE(size);
+    String text(size, u'\0');
+    for (size_t i = 0; i < size; ++i)
+      text[i] = static_cast<char16_t>(u'a' + i % 26 + (i / 26) % 2 * (u'A' - u'a'));
+    TBytes bytes(size);
+    for (size_t i = 0; i < size; ++i)
+      bytes[i] = static_cast<Byte>(i * 7 + i / 256);
+    ASSERT_TRUE(
+        cursor->Execute(u"call echo(:ti, :bi, :t, :b, :w)", {text, Variant::FromBytes(bytes)}));
+    EXPECT_TRUE(cursor->GetOutVar(u"t").AsString() == text);
+    EXPECT_TRUE(BytesOf(cursor->GetOutVar(u"b")) == bytes);
+    EXPECT_TRUE(cursor->GetOutVar(u"w").AsString() == text);
+
+    ASSERT_TRUE(cursor->Execute(u"delete from e", {}));
+    ASSERT_TRUE(cursor->Execute(u"insert into e(id, m, b) values (1, ?, ?)",
+                                {text, Variant::FromBytes(bytes)}));
+    ASSERT_TRUE(cursor->Execute(u"select m, b, id from e where id = ?", {Integer(1)}));
+    EXPECT_TRUE(cursor->GetOutVar(u"m").AsString() == text);
+    EXPECT_TRUE(BytesOf(cursor->GetOutVar(u"b")) == bytes);
+    EXPECT_EQ(cursor->GetOutVar(u"id").AsInteger(), 1);
+  }
+  for (const char* name : {"blobout1", "blobout2", "blobout3"})
+    EXPECT_FALSE(VariableExists(name)) << name;
+}
+
+TEST_F(Executing, ALongOutputThatCannotBeCarriedFailsTheExecution) {
+  ASSERT_EQ(FSession->Exec("create variable blobout1 long binary"), 0);
+  auto cursor = NewCursor(FSession.get());
+  const String memo(40000, u'm');
+  for (const bool raise : {false, true}) {
+    cursor->SetWantExceptions(raise);
+    bool result = true;
+    try {
+      result = cursor->Execute(u"select m from e where m = ?", {memo});
+    } catch (const EAsaException&) {
+      result = false;
+      EXPECT_TRUE(raise);
+    }
+    EXPECT_FALSE(result);
+    EXPECT_LT(FSession->LastErrorCode(), 0);
+    EXPECT_FALSE(VariableExists("blobparam1")) << "raise " << raise;
+  }
+  FSession->Exec("drop variable blobout1");
+  Run({"insert into e(id, m) values (1, 'whole')"});
+  ASSERT_TRUE(cursor->Execute(u"select m from e", {}));
+  EXPECT_EQ(cursor->GetOutVar(u"m").AsString(), u"whole");
+}
+
 TEST_F(Executing, ConnectionVariablesAreDroppedWhenTheBindingFails) {
   ASSERT_EQ(FSession->Exec("create variable blobparam3 long binary"), 0);
   auto cursor = NewCursor(FSession.get());

@@ -107,6 +107,30 @@ TEST_F(AsaStoredProc, AFunctionsResultAndAnInOutParameter) {
   EXPECT_EQ(proc->ParamByName(u"by_n")->AsInteger(), 5);
 }
 
+// Long out parameters come back whole, whatever their length.
+TEST_F(AsaStoredProc, LongOutputParametersArriveWhole) {
+  Run({"create procedure echo(in ti long varchar, in bi long binary, out t long varchar, "
+       "out b long binary) begin set t = ti; set b = bi; end"});
+  proc->SetProcName(u"echo");
+  proc->Prepare();
+  for (const size_t size :
+       {size_t(0), size_t(32765), size_t(32766), size_t(32767), size_t(32768), size_t(1) << 20}) {
+    SCOPED_TRACE(size);
+    String text(size, u'\0');
+    TBytes bytes(size);
+    for (size_t i = 0; i < size; ++i) {
+      text[i] = static_cast<char16_t>(u'a' + (i * 7 + i / 100) % 26);
+      bytes[i] = static_cast<Byte>(i * 13 + i / 256);
+    }
+    proc->ParamByName(u"ti")->SetAsMemo(text);
+    proc->ParamByName(u"bi")->SetAsBlob(bytes);
+    proc->ExecProc();
+    EXPECT_TRUE(proc->ParamByName(u"t")->AsString() == text);
+    const Variant b = proc->ParamByName(u"b")->Value();
+    EXPECT_TRUE((VarIsNull(b) ? TBytes() : b.AsBytes()) == bytes);
+  }
+}
+
 TEST_F(AsaStoredProc, TheResultSetsOfAProcedureOneAfterTheOther) {
   Run({"create procedure report(in top int) begin select 'first' as title; "
        "select n, n * n as sq from t where n <= top order by n; end"});
