@@ -376,6 +376,9 @@ protected:
   Tminfo minfo{};
   vcl::Byte sql_lib_version = 0;
   vcl::Byte sql_eng_version = 0;
+  // The cursors' entry points as the first cursor bound them from the library now loaded, in
+  // the order TAsaSQL binds them, so that further cursors copy them instead of looking them up.
+  std::vector<void (*)()> FCursorProcs;
   TAsaAreaProc* db_init = nullptr;
   TAsaVersionCheckProc* db_version_check = nullptr;
   TAsaAreaProc* db_fini = nullptr;

@@ -151,6 +151,18 @@ void TAsaSQL::InternalLoadLibraryProcs() {
   minfo_ptr = &session->minfo;
   sql_lib_version = session->sql_lib_version;
   const HMODULE library = session->LibraryHandle();
+  std::vector<void (*)()>& cache = session->FCursorProcs;
+  const bool cached = !cache.empty();
+  std::vector<void (*)()> bound;
+  size_t next = 0;
+  auto BindRequired = [&]<class F>(F*& target, HMODULE module, const char* name) {
+    if (cached) {
+      target = reinterpret_cast<F*>(cache.at(next++));
+      return;
+    }
+    orv::BindRequired(target, module, name);
+    bound.push_back(reinterpret_cast<void (*)()>(target));
+  };
   BindRequired(dbpp_prepare, library, "dbpp_prepare");
   const char* prepareDescribe = sql_lib_version >= 16   ? "dbpp_prepare_describe_16"
                                 : sql_lib_version >= 12 ? "dbpp_prepare_describe_12"
@@ -181,6 +193,8 @@ void TAsaSQL::InternalLoadLibraryProcs() {
   BindRequired(free_filled_sqlda, library, "free_filled_sqlda");
   BindRequired(dbpp_commit, library, "dbpp_commit");
   BindRequired(dbpp_rollback, library, "dbpp_rollback");
+  if (!cached)
+    cache = std::move(bound);
 }
 
 void TAsaSQL::InternalInitFieldDef(TOrvaneFieldDefs* Defs, bool Unique, Integer Index,

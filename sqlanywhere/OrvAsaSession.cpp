@@ -129,6 +129,7 @@ void TAsaSession::Destroy() {
 
 void TAsaSession::InternalLoadLibraryProcs() {
   const HMODULE library = LibraryHandle();
+  FCursorProcs.clear();
   BindRequired(db_init, library, "db_init");
   Bind(db_version_check, library, "db_version_check", nullptr);
   BindRequired(db_fini, library, "db_fini");

@@ -52,6 +52,16 @@ std::string MaskStartLine(const std::string& line);
 // The file name without folder and extension.
 std::string FilePrefix(const std::string& path);
 bool EqualNoCase(const std::string& a, const std::string& b);
+// The same against a word of 7-bit ASCII (a keyword), without a string made of it.
+inline bool EqualNoCase(const std::string& a, const char* word) {
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  size_t i = 0;
+  for (; i < a.size(); ++i)
+    if (!word[i] ||
+        lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(word[i])))
+      return false;
+  return !word[i];
+}
 std::string LowerCase(std::string text);
 
 } // namespace dblib

@@ -372,7 +372,7 @@ private:
 // Whether a query reads one base table with row identities, without grouping or joining.
 bool KeysetPossible(Connection& connection, const Statement& statement,
                     std::optional<SelectShape>& shape) {
-  shape = ShapeOfSelect(statement.Pieces().pieces);
+  shape = statement.Shape();
   if (!shape || shape->compound || shape->grouped || shape->distinct || shape->table.empty() ||
       AggregatesRows(statement.Pieces().pieces, *shape))
     return false;
@@ -438,7 +438,7 @@ int64_t Cursor::Open(Connection& connection, Statement& statement, const Tsqlda*
     StatementHandle s;
     if (!readOnly) {
       if (!shape)
-        shape = ShapeOfSelect(pieces);
+        shape = statement.Shape();
       std::string query;
       target =
           StoredTarget(connection.Handle(), pieces, shape, static_cast<int>(values.size()), query);
@@ -457,7 +457,7 @@ int64_t Cursor::Open(Connection& connection, Statement& statement, const Tsqlda*
     source = std::make_unique<StoredRows>(s.get(), columns, target ? target->tables.size() : 0);
   }
   if (!shape)
-    shape = ShapeOfSelect(pieces);
+    shape = statement.Shape();
   const auto& outputs = statement.Outputs();
   FTable = shape && !shape->tableName.empty() ? shape->tableName : std::string();
   if (FTable.empty() && !outputs.empty() && outputs[0].table.rfind("dbsys_", 0) != 0)
@@ -537,7 +537,7 @@ void Cursor::DeliverRow(Tsqlda* area, int64_t index) {
                        FRow.data());
 }
 
-int64_t Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* area, int count,
+Outcome Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* area, int count,
                       bool lock) {
   RequireOpen();
   if (op != 1 && op != 2)
@@ -561,11 +561,11 @@ int64_t Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* ar
   int64_t known = FSource->Count();
   if (target < 1) {
     FPosition = 0;
-    throw SqlError(kRowNotFound, {}, -1);
+    return {kRowNotFound, {}, -1};
   }
   if (known >= 0 && target > known) {
     FPosition = known + 1;
-    throw SqlError(kRowNotFound, {}, 1);
+    return {kRowNotFound, {}, 1};
   }
   if (lock)
     connection.LockForWrite();
@@ -574,15 +574,15 @@ int64_t Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* ar
     Access access = FSource->Seek(target);
     if (access == Access::kBeyond) {
       FPosition = FSource->Count() + 1;
-      throw SqlError(kRowNotFound, {}, 1);
+      return {kRowNotFound, {}, 1};
     }
     FPosition = target;
     if (access == Access::kDeleted && lock)
-      throw SqlError(kRowNotFound);
+      return {kRowNotFound, {}, 0};
     // A lock keeps the row as it was fetched, so that a change made before the lock is seen.
     if (FTarget && access == Access::kRow && !(lock && FFetchedAt == target))
       KeepFetched(target);
-    return 0;
+    return {};
   }
   bool alone = op == 2 && offset == 0;
   bool backward = offset < 0;
@@ -594,12 +594,12 @@ int64_t Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* ar
     if (access == Access::kDeleted) {
       if (alone) {
         FPosition = row;
-        throw SqlError(kRowNotFound);
+        return {kRowNotFound, {}, 0};
       }
       if (delivered == 0 && backward) {
         if (--row < 1) {
           FPosition = 0;
-          throw SqlError(kRowNotFound, {}, -1);
+          return {kRowNotFound, {}, -1};
         }
       } else {
         ++row;
@@ -617,14 +617,14 @@ int64_t Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* ar
   }
   if (delivered == 0) {
     FPosition = FSource->Count() + 1;
-    throw SqlError(kRowNotFound, {}, 1);
+    return {kRowNotFound, {}, 1};
   }
   // A seek that finds no row leaves the source on the last row it found.
   if (FTarget)
     KeepFetched(last);
   // An engine of major version 6 stands after the last row a short array fetch delivered.
   FPosition = FLibraryVersion == 6 && delivered < count ? last + 1 : last;
-  return delivered;
+  return {kOk, {}, delivered};
 }
 
 void Cursor::KeepFetched(int64_t position) {

@@ -14,6 +14,7 @@
 // the identities of its rows in their base tables, and the current row as it was fetched.
 #include "dblib/client/SqlRecords.h"
 #include "dblib/engine/Inference.h"
+#include "dblib/engine/Status.h"
 #include "dblib/engine/Values.h"
 
 #include <cstdint>
@@ -59,9 +60,9 @@ public:
   int64_t Resume(Connection& connection);
   void Close();
   // Moves by op (1 absolute, 2 relative) and offset and delivers up to count rows into the
-  // area (none when it is nil): the rows delivered. SqlError(kRowNotFound) with the direction
-  // (-1 before the first row, +1 after the last) when there is no row there.
-  int64_t Fetch(Connection& connection, int op, int32_t offset, Tsqlda* area, int count, bool lock);
+  // area (none when it is nil): the rows delivered. kRowNotFound with the direction (-1 before
+  // the first row, +1 after the last) when there is no row there.
+  Outcome Fetch(Connection& connection, int op, int32_t offset, Tsqlda* area, int count, bool lock);
   // The piece of the current row's column (1-based) from byte offset into the area's variable:
   // kMoreData while more follows, kOk with the last piece.
   int32_t GetData(int column, int64_t offset, Tsqlda* area);

@@ -210,7 +210,7 @@ void Open(Tsqlca* sqlca, const char* cursor, Tsqlda* bind, unsigned isolation, u
 
 void Fetch(Tsqlca* sqlca, const char* cursor, unsigned op, int32_t offset, Tsqlda* area,
            unsigned options) {
-  OnConnection(sqlca, [&](Connection& connection) -> int64_t {
+  OnConnection(sqlca, [&](Connection& connection) -> Outcome {
     Cursor& c = connection.GetWorkspace().GetCursor(CursorName(cursor));
     return c.Fetch(connection, static_cast<int>(op), offset, area, 1, (options & 8) != 0);
   });
@@ -218,7 +218,7 @@ void Fetch(Tsqlca* sqlca, const char* cursor, unsigned op, int32_t offset, Tsqld
 
 void FetchArray(Tsqlca* sqlca, const char* cursor, unsigned op, int32_t offset, Tsqlda* area,
                 unsigned count) {
-  OnConnection(sqlca, [&](Connection& connection) -> int64_t {
+  OnConnection(sqlca, [&](Connection& connection) -> Outcome {
     Cursor& c = connection.GetWorkspace().GetCursor(CursorName(cursor));
     if (!area)
       throw SqlError(kNilArgument, "descriptor area");

@@ -25,8 +25,39 @@ bool Reserved(const char* name) {
   return name && strncasecmp(name, kReservedPrefix, std::strlen(kReservedPrefix)) == 0;
 }
 
+std::atomic<uint64_t> gDefinitionsPrepared{0};
+
+bool ChangesSchema(int action) {
+  switch (action) {
+  case SQLITE_CREATE_INDEX:
+  case SQLITE_CREATE_TABLE:
+  case SQLITE_CREATE_TEMP_INDEX:
+  case SQLITE_CREATE_TEMP_TABLE:
+  case SQLITE_CREATE_TEMP_TRIGGER:
+  case SQLITE_CREATE_TEMP_VIEW:
+  case SQLITE_CREATE_TRIGGER:
+  case SQLITE_CREATE_VIEW:
+  case SQLITE_CREATE_VTABLE:
+  case SQLITE_DROP_INDEX:
+  case SQLITE_DROP_TABLE:
+  case SQLITE_DROP_TEMP_INDEX:
+  case SQLITE_DROP_TEMP_TABLE:
+  case SQLITE_DROP_TEMP_TRIGGER:
+  case SQLITE_DROP_TEMP_VIEW:
+  case SQLITE_DROP_TRIGGER:
+  case SQLITE_DROP_VIEW:
+  case SQLITE_DROP_VTABLE:
+  case SQLITE_ALTER_TABLE:
+    return true;
+  default:
+    return false;
+  }
+}
+
 int Authorize(void* data, int action, const char* a, const char* b, const char*, const char*) {
   auto* guard = static_cast<HandleGuard*>(data);
+  if (ChangesSchema(action))
+    gDefinitionsPrepared.fetch_add(1, std::memory_order_relaxed);
   if (guard->systemMode)
     return SQLITE_OK;
   switch (action) {
@@ -94,6 +125,10 @@ void ConfigureHandle(sqlite3* db, HandleGuard& guard) {
   ExecSql(db, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
   InstallFunctions(db);
   sqlite3_set_authorizer(db, Authorize, &guard);
+}
+
+uint64_t DefinitionsPrepared() {
+  return gDefinitionsPrepared.load(std::memory_order_relaxed);
 }
 
 std::string Database::ResolveExisting(const std::string& path) {

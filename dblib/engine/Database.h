@@ -122,5 +122,8 @@ void StoreOption(sqlite3* db, int64_t userId, const std::string& name, const std
 
 // Installs the configuration every handle gets: busy behaviour is the caller's, the rest here.
 void ConfigureHandle(sqlite3* db, HandleGuard& guard);
+// How many definitions (creating, altering or dropping a table, view, index or trigger) the
+// handles of this process have prepared so far.
+uint64_t DefinitionsPrepared();
 
 } // namespace dblib

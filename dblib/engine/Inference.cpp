@@ -622,7 +622,7 @@ int StarWidth(sqlite3* db, const std::vector<Piece>& p, const SelectShape& shape
 
 std::vector<ResultColumn> DescribeStatement(sqlite3* db, sqlite3_stmt* statement,
                                             const std::string& sql, const Rewritten& text,
-                                            int depth) {
+                                            int depth, const std::optional<SelectShape>& shape) {
   int n = sqlite3_column_count(statement);
   std::vector<ResultColumn> result(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -634,7 +634,6 @@ std::vector<ResultColumn> DescribeStatement(sqlite3* db, sqlite3_stmt* statement
     column.nullable = t.nullable;
   }
   const auto& p = text.pieces;
-  auto shape = ShapeOfSelect(p);
   if (!shape || depth > 8)
     return result;
   // Which result columns each select item gives.
@@ -667,9 +666,16 @@ std::vector<ResultColumn> DescribeStatement(sqlite3* db, sqlite3_stmt* statement
       nodes[k] = std::make_unique<Node>();
     }
   }
-  // The types of the columns the expressions read, from a probe over the same FROM clause.
+  // The types of the columns the expressions read, from a probe over the same FROM clause,
+  // needed only where a result column reads no table column directly.
+  bool computed = false;
+  for (size_t k = 0, column = 0; k < shape->items.size(); ++k) {
+    if (!shape->items[k].star && !sqlite3_column_origin_name(statement, static_cast<int>(column)))
+      computed = true;
+    column += static_cast<size_t>(widths[k]);
+  }
   std::vector<Typed> leafTypes(leaves.size());
-  if (!leaves.empty() && shape->fromEnd > shape->fromBegin) {
+  if (computed && !leaves.empty() && shape->fromEnd > shape->fromBegin) {
     std::string probe = Join(p, 0, shape->selectAt) + " SELECT ";
     for (size_t k = 0; k < leaves.size(); ++k)
       probe += (k ? ", " : "") + Join(p, leaves[k].first, leaves[k].second);
@@ -713,7 +719,7 @@ std::vector<ResultColumn> DescribePieces(sqlite3* db, const std::string& sql, co
   std::string inner = text.Sql();
   std::vector<ResultColumn> result;
   if (sqlite3_prepare_v2(db, inner.c_str(), -1, &s, nullptr) == SQLITE_OK && s)
-    result = DescribeStatement(db, s, sql, text, depth + 1);
+    result = DescribeStatement(db, s, sql, text, depth + 1, ShapeOfSelect(text.pieces));
   sqlite3_finalize(s);
   return result;
 }
@@ -795,10 +801,19 @@ std::vector<std::string> InsertColumns(sqlite3* db, const Rewritten& text, size_
 
 std::vector<ResultColumn> DescribeResult(sqlite3* db, sqlite3_stmt* statement,
                                          const std::string& sql, const Rewritten& statementText) {
-  return DescribeStatement(db, statement, sql, statementText, 0);
+  return DescribeStatement(db, statement, sql, statementText, 0,
+                           ShapeOfSelect(statementText.pieces));
+}
+
+std::vector<ResultColumn> DescribeResult(sqlite3* db, sqlite3_stmt* statement,
+                                         const std::string& sql, const Rewritten& statementText,
+                                         const std::optional<SelectShape>& shape) {
+  return DescribeStatement(db, statement, sql, statementText, 0, shape);
 }
 
 std::vector<SqlType> HostVariableTypes(sqlite3* db, const Rewritten& statementText) {
+  if (statementText.hostVariables.empty())
+    return {};
   // A host variable takes its type from where it stands, not from the function around it.
   Rewritten text = statementText;
   text.pieces = Unwrapped(statementText.pieces);

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct ResultColumn {
 // expressions), pieces its rewritten form.
 std::vector<ResultColumn> DescribeResult(sqlite3* db, sqlite3_stmt* statement,
                                          const std::string& sql, const Rewritten& statementText);
+// The same with the shape of the statement's SELECT worked out before.
+std::vector<ResultColumn> DescribeResult(sqlite3* db, sqlite3_stmt* statement,
+                                         const std::string& sql, const Rewritten& statementText,
+                                         const std::optional<SelectShape>& shape);
 
 // The type each host variable takes from where it stands ("column = ?", the VALUES of an
 // INSERT, "SET column = ?"); code 0 where nothing tells.

@@ -17,12 +17,6 @@ namespace dblib {
 void Finish(Tsqlca* sqlca, int32_t code, const std::string& detail = {}, int64_t rows = 0);
 void Finish(Area& area, int32_t code, const std::string& detail, int64_t rows);
 
-struct Outcome {
-  int32_t code = kOk;
-  std::string detail;
-  int64_t rows = 0;
-};
-
 // Runs a body that returns a row count (or a whole outcome); what it throws becomes the
 // outcome.
 template <class Body>

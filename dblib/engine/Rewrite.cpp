@@ -146,6 +146,7 @@ private:
 };
 
 Rewritten Rewriter::Run() {
+  FOut.pieces.reserve(FTokens.size() + 8);
   bool create = !FTokens.empty() && At(0).Is("CREATE");
   bool select = !FTokens.empty() && (At(0).Is("SELECT") || At(0).Is("WITH"));
   for (size_t i = 0; i < FTokens.size(); ++i) {

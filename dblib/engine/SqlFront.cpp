@@ -265,10 +265,6 @@ void RequireDba(Connection& connection, const char* what) {
     throw SqlError(kPermissionDenied, std::string("only a DBA may ") + what);
 }
 
-bool Token::Is(const char* word) const {
-  return kind == Word && EqualNoCase(text, word);
-}
-
 MessageParts ParseMessage(const std::string& sql, const std::vector<Token>& tokens, size_t first) {
   Parser p(tokens);
   while (p.Position() < first)

@@ -3,6 +3,8 @@
 // itself (options, messages, users, connections, databases, transactions, connection
 // variables, procedure definitions); every other statement is prepared through the rewrite
 // for SQLite.
+#include "dblib/engine/ConnectionString.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,7 +20,8 @@ struct Token {
   std::string text; // the value: unquoted name or string, the word as written, the symbol
   size_t begin;     // offsets in the statement text
   size_t end;
-  bool Is(const char* word) const; // a word, compared without regard to case
+  // A word, compared without regard to case.
+  bool Is(const char* word) const { return kind == Word && EqualNoCase(text, word); }
 };
 
 // SqlError(kSyntaxError) for an unterminated string, name or comment.

@@ -153,7 +153,7 @@ std::vector<Value> Statement::Evaluate(Connection& connection, const std::string
 
 std::vector<Value> Statement::FirstRow(Connection& connection, const Tsqlda* input) {
   BindInputs(connection, input);
-  sqlite3_stmt* s = FStatement.get();
+  sqlite3_stmt* s = Handle(connection);
   ResetGuard reset{s};
   connection.EnterTransaction(false);
   std::vector<Value> row;
@@ -187,7 +187,9 @@ void Statement::PrepareSql(Connection& connection, const std::vector<Token>& tok
   FWrites = sqlite3_stmt_readonly(s) == 0;
   if (sqlite3_column_count(s) > 0) {
     FQuery = !FWrites;
-    FOutputs = DescribeResult(connection.Handle(), s, FText, FRewritten);
+    FDefinitionsAtPrepare = DefinitionsPrepared();
+    FShape = ShapeOfSelect(FRewritten.pieces);
+    FOutputs = DescribeResult(connection.Handle(), s, FText, FRewritten, FShape);
   }
 }
 
@@ -254,7 +256,7 @@ void Statement::CheckInputArea(const Tsqlda* input) const {
 
 void Statement::BindInputs(Connection& connection, const Tsqlda* input) {
   CheckInputArea(input);
-  sqlite3_stmt* s = FStatement.get();
+  sqlite3_stmt* s = Handle(connection);
   Workspace& workspace = connection.GetWorkspace();
   for (size_t i = 0; i < FInputs.size(); ++i)
     BindValue(s, static_cast<int>(i) + 1,
@@ -282,7 +284,7 @@ int64_t Statement::RunToEnd(Connection& connection) {
   if (FKind != kSql || !FQuery)
     return Execute(connection, nullptr, nullptr);
   BindInputs(connection, nullptr);
-  sqlite3_stmt* s = FStatement.get();
+  sqlite3_stmt* s = Handle(connection);
   ResetGuard reset{s};
   connection.EnterTransaction(false);
   int rc;
@@ -297,7 +299,7 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
   if (FDefinition)
     return ExecuteDefinition(connection);
   sqlite3* db = connection.Handle();
-  sqlite3_stmt* s = FStatement.get();
+  sqlite3_stmt* s = Handle(connection);
   // Savepoints always nest inside the connection's own transaction.
   connection.EnterTransaction(FWrites || FSavepoint);
   ResetGuard reset{s};
@@ -331,7 +333,7 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
 
 int64_t Statement::ExecuteDefinition(Connection& connection) {
   sqlite3* db = connection.Handle();
-  sqlite3_stmt* s = FStatement.get();
+  sqlite3_stmt* s = Handle(connection);
   ResetGuard reset{s};
   connection.EnterTransaction(true);
   // The log records the definition's text where it ran among the changes, once it changed the
@@ -388,7 +390,7 @@ int64_t Statement::ExecuteSetVariable(Connection& connection) {
   Value* target = connection.GetWorkspace().FindVariable(FTarget);
   if (!target)
     throw SqlError(kVariableNotFound, FTarget);
-  sqlite3_stmt* s = FStatement.get();
+  sqlite3_stmt* s = Handle(connection);
   ResetGuard reset{s};
   int rc = sqlite3_step(s);
   if (rc != SQLITE_ROW)
@@ -454,9 +456,25 @@ std::vector<Value> Statement::TakeValues(Connection& connection, const Tsqlda* i
   return values;
 }
 
+sqlite3_stmt* Statement::Handle(Connection& connection) {
+  if (!FStatement)
+    FStatement = PrepareOne(connection.Handle(), FSql);
+  return FStatement.get();
+}
+
 StatementHandle Statement::Open(Connection& connection, const std::vector<Value>& values,
-                                const std::string& sql) const {
-  StatementHandle s = PrepareOne(connection.Handle(), sql.empty() ? FSql : sql);
+                                const std::string& sql) {
+  // The first open of a query takes the statement prepared with it, unless a definition may
+  // have changed what it reads since, so that the open fails as a new prepare would; a later
+  // execution prepares it again.
+  StatementHandle s;
+  if (sql.empty() && FKind == kSql && FQuery && FStatement &&
+      FDefinitionsAtPrepare == DefinitionsPrepared() && !sqlite3_expired(FStatement.get())) {
+    s = std::move(FStatement);
+    sqlite3_clear_bindings(s.get());
+  } else {
+    s = PrepareOne(connection.Handle(), sql.empty() ? FSql : sql);
+  }
   for (size_t i = 0; i < values.size(); ++i)
     BindValue(s.get(), static_cast<int>(i) + 1, values[i].View());
   return s;

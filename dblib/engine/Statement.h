@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ public:
   // result sets are known only when the procedure runs).
   bool ResultSetKnown() const;
   const Rewritten& Pieces() const { return FRewritten; }
+  // The structure of the statement's SELECT; none for a statement that is no SELECT.
+  const std::optional<SelectShape>& Shape() const { return FShape; }
   const std::string& Sql() const { return FSql; }
   // Runs the statement with the input area's host values. A query delivers its first row into
   // the output area (1; SqlError(kRowNotFound) without a row); other statements answer the rows
@@ -75,7 +78,7 @@ public:
   // A SQLite statement of the cursor's own (the statement's text, or sql) with values bound;
   // the values must outlive it.
   StatementHandle Open(Connection& connection, const std::vector<Value>& values,
-                       const std::string& sql = {}) const;
+                       const std::string& sql = {});
 
 private:
   Statement();
@@ -83,6 +86,8 @@ private:
   void PrepareCall(Connection& connection, const std::vector<Token>& tokens);
   void PrepareSetVariable(Connection& connection, const std::vector<Token>& tokens);
   void CompileRewritten(Connection& connection);
+  // The prepared SQLite statement, prepared again after an open took it.
+  sqlite3_stmt* Handle(Connection& connection);
   void CheckInputArea(const Tsqlda* input) const;
   void BindInputs(Connection& connection, const Tsqlda* input);
   int64_t ExecuteSql(Connection& connection, Tsqlda* output);
@@ -93,6 +98,8 @@ private:
   Kind FKind = kSql;
   std::string FText;
   Rewritten FRewritten;
+  std::optional<SelectShape> FShape;
+  uint64_t FDefinitionsAtPrepare = 0;
   std::string FSql;
   StatementHandle FStatement;
   std::vector<HostParameter> FInputs;

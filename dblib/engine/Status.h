@@ -115,6 +115,14 @@ private:
   int64_t FRows;
 };
 
+// The status a call ends with, where it is no failure worth an exception (a fetch beyond the
+// last row).
+struct Outcome {
+  int32_t code = kOk;
+  std::string detail;
+  int64_t rows = 0;
+};
+
 // The bytes of a detail that sqlerrmc holds before its terminating NUL.
 constexpr size_t kSqlerrmcBytes = sizeof(Tsqlca::sqlerrmc) - 1;
 

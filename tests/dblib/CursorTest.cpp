@@ -149,6 +149,35 @@ TEST_F(CursorTest, KeysetRowsAreReadAgainAtEveryFetch) {
   }
 }
 
+TEST_F(CursorTest, APreparedQueryOpensAfterDefinitionsAndAgain) {
+  ASSERT_EQ(S.SetOption("row_counts", "OFF"), 0);
+  const std::string query = "select k, v from r where k > 3 order by k";
+  int16_t n = C.Prepare(query);
+  int16_t dropped = C.Prepare(query);
+  ASSERT_EQ(C.Declare("again", n, kReadOnly | kNoScroll), 0);
+  ASSERT_EQ(C.Declare("gone", dropped, kReadOnly | kNoScroll), 0);
+  HostArea window(FLib, 6);
+  BindWindow(window, 3);
+  auto rows = [&] {
+    EXPECT_EQ(C.Open("again", n, nullptr, 0, kReadOnly | kNoScroll), 0) << S.Error();
+    EXPECT_EQ(C.FetchArray("again", 2, 1, window.Get(), 3), 0) << S.Error();
+    std::vector<int> keys = Keys(window);
+    EXPECT_EQ(C.FetchArray("again", 2, 1, window.Get(), 3), 100);
+    EXPECT_EQ(C.Close("again"), 0);
+    return keys;
+  };
+  Run({"insert into r values(6, 'r6')", "alter table r add column w int"});
+  EXPECT_EQ(rows(), (std::vector<int>{4, 5, 6})) << "the first open after a definition";
+  EXPECT_EQ(rows(), (std::vector<int>{4, 5, 6})) << "a second open of the statement";
+
+  Run({"drop table r"});
+  C.Prepare(query);
+  const int32_t missing = C.Code();
+  ASSERT_LT(missing, 0);
+  EXPECT_EQ(C.Open("gone", dropped, nullptr, 0, kReadOnly | kNoScroll), missing)
+      << "an open over a dropped table fails as its prepare would";
+}
+
 TEST_F(CursorTest, AStreamGivesUpItsSnapshotBeforeTheConnectionWrites) {
   ASSERT_EQ(S.SetOption("row_counts", "OFF"), 0);
   Run({"create table log(n int)"});
