@@ -130,11 +130,11 @@ Integer StoredSize(TOrvaneParamDataType kind, const TBytes& value) {
   const Integer size = CheckedSize(value.size());
   if (size <= MaxStoredValueSize)
     return size;
-  Integer cut = MaxStoredValueSize;
-  if (IsTextKind(kind))
-    while (cut > 0 && (value[static_cast<size_t>(cut)] & 0xC0) == 0x80)
-      --cut;
-  return cut;
+  if (!IsTextKind(kind))
+    return MaxStoredValueSize;
+  return static_cast<Integer>(
+      Utf8CutLength(std::string_view(reinterpret_cast<const char*>(value.data()), value.size()),
+                    MaxStoredValueSize));
 }
 
 } // namespace

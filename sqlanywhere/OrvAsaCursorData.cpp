@@ -59,16 +59,6 @@ bool IsByteArray(const Variant& Value) {
   return VarType(Value) == (varArray | varByte);
 }
 
-// UTF-8 cut to at most Limit bytes without splitting a character.
-size_t Utf8Cut(const Utf8String& Text, size_t Limit) {
-  if (Text.size() <= Limit)
-    return Text.size();
-  size_t n = Limit;
-  while (n > 0 && (static_cast<unsigned char>(Text[n]) & 0xC0) == 0x80)
-    --n;
-  return n;
-}
-
 // Writes a 7-bit text that fits the image straight into it, as its UTF-8 is its code units;
 // false for any other value, which the caller converts.
 bool PutAsciiText(Byte* p, Integer Size, const Variant& Value) {
@@ -178,7 +168,7 @@ void TAsaSQL::PutFieldData(Byte* Buffer, Integer Offset, Integer Size, TOrvaneFi
   case otWideString:
     if (p && !PutAsciiText(p, Size, Value)) {
       const Utf8String text = StringToUtf8(SetVarToStr(Value));
-      const size_t n = Utf8Cut(text, size_t(Size - 1));
+      const size_t n = Utf8CutLength(text, size_t(Size - 1));
       std::memcpy(p, text.data(), n);
       p[n] = 0;
     }
@@ -230,7 +220,7 @@ void TAsaSQL::PutFieldData(Byte* Buffer, Integer Offset, Integer Size, TOrvaneFi
       } else if (p) {
         // The terminator only where it fits: a host value's buffer holds its bytes exactly.
         const Utf8String utf8 = StringToUtf8(text);
-        const size_t n = Utf8Cut(utf8, size_t(Size));
+        const size_t n = Utf8CutLength(utf8, size_t(Size));
         std::memcpy(p, utf8.data(), n);
         if (n < size_t(Size))
           p[n] = 0;

@@ -73,16 +73,6 @@ String QuotedLiteral(const String& Text) {
   return result + u"'";
 }
 
-// The length of Text cut to at most Limit bytes without splitting a UTF-8 sequence.
-size_t Utf8Cut(std::string_view Text, size_t Limit) {
-  if (Text.size() <= Limit)
-    return Text.size();
-  size_t n = Limit;
-  while (n > 0 && (static_cast<unsigned char>(Text[n]) & 0xC0) == 0x80)
-    --n;
-  return n;
-}
-
 // The length of Text cut to at most Limit code units without splitting a surrogate pair.
 size_t Utf16Cut(std::u16string_view Text, size_t Limit) {
   if (Text.size() <= Limit)
@@ -196,7 +186,7 @@ void AsaFieldToRecBuf(const TOrvaneFieldDef* Def, Byte* RecBuf, const void* Fiel
     String wide(units, u'\0');
     std::memcpy(wide.data(), text, units * sizeof(char16_t));
     const Utf8String utf8 = StringToUtf8(wide);
-    const size_t length = Utf8Cut(utf8, static_cast<size_t>(FieldSizeOf(Def, 1)));
+    const size_t length = vcl::Utf8CutLength(utf8, static_cast<size_t>(FieldSizeOf(Def, 1)));
     std::memcpy(RecBuf, utf8.data(), length);
     if (size > 0)
       RecBuf[std::min<size_t>(length, static_cast<size_t>(size) - 1)] = 0;

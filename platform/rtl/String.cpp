@@ -214,6 +214,15 @@ bool StringToAsciiInto(std::u16string_view text, char* to) {
   return NarrowAsciiPrefix(text, to) == text.size();
 }
 
+size_t Utf8CutLength(std::string_view text, size_t limit) {
+  if (text.size() <= limit)
+    return text.size();
+  size_t n = limit;
+  while (n > 0 && IsContinuation(static_cast<unsigned char>(text[n])))
+    --n;
+  return n;
+}
+
 size_t Utf8ByteLength(std::u16string_view text) {
   size_t n = NarrowAsciiPrefix(text, nullptr);
   for (size_t i = n; i < text.size();)

@@ -33,6 +33,8 @@ inline AnsiString StringToAnsi(std::u16string_view text) {
 }
 // UTF-8 byte length of a UTF-16 text (unpaired surrogates count as U+FFFD, 3 bytes).
 size_t Utf8ByteLength(std::u16string_view text);
+// The length of the UTF-8 text cut to at most limit bytes without splitting a sequence.
+size_t Utf8CutLength(std::string_view text, size_t limit);
 // Number of UTF-16 code units that the UTF-8 bytes decode to.
 size_t Utf16LengthOfUtf8(std::string_view text);
 
