@@ -11,12 +11,27 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
 #include <string>
 
 using namespace vcl;
 
 namespace {
+
+// A utility password of the program's own making: 24 hex digits from the system's random source.
+std::string NewPassword() {
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  unsigned char bytes[12] = {};
+  if (!random.read(reinterpret_cast<char*>(bytes), sizeof bytes))
+    throw Exception(u"cannot read /dev/urandom");
+  std::string password;
+  for (unsigned char byte : bytes) {
+    password += "0123456789abcdef"[byte >> 4];
+    password += "0123456789abcdef"[byte & 15];
+  }
+  return password;
+}
 
 std::string Utf8(const String& text) {
   return StringToUtf8(text);
@@ -117,10 +132,11 @@ void Design() {
   SetPropValue(session, u"LibraryFile", String(u"dblib17.dll"));
   SetPropValue(session, u"ServerType", Int64(1)); // stServer
   SetPropValue(session, u"LoginEngineName", engine);
-  SetPropValue(session, u"ServerParams", String(u"-su designpw"));
+  const String password = Utf8ToString(NewPassword());
+  SetPropValue(session, u"ServerParams", String(u"-su ") + password);
   SetPropValue(session, u"ClientParams", String(u"dbn=utility_db"));
   SetPropValue(session, u"LoginUser", String(u"DBA"));
-  SetPropValue(session, u"LoginPassword", String(u"designpw"));
+  SetPropValue(session, u"LoginPassword", password);
   TComponent* login = designer->GetComponent(u"AsaLogin1");
   SetPropValue(login, u"Session", static_cast<TObject*>(session));
   const Integer modified = designer->ModifiedCount();
@@ -131,6 +147,8 @@ void Design() {
             << (std::get<Int64>(GetPropValue(session, u"Connected")) ? "yes" : "no")
             << "; the designer was told of " << designer->ModifiedCount() - modified << " change\n";
   SetPropValue(session, u"Connected", Int64(0));
+  // The utility password was only for this run's engine: it stays out of the saved design.
+  SetPropValue(session, u"ServerParams", String());
   Application()->SetModalHandler(nullptr);
 
   // The design as the IDE saves it (without the login password), and opened again.
