@@ -578,6 +578,9 @@ class TOrvaneSQL : public vcl::TComponent {
   bool IsFieldNull(const vcl::Variant& FieldName);
   bool IsFieldDirty(const vcl::Variant& FieldName);
   bool IsDirty();
+  // Whether a row image and its indicators hold the values of the current row, column by
+  // column: the bytes after a text's terminator and those of a null column are no part of it.
+  bool SameAsCurrentRow(const vcl::Byte* Data, const vcl::Byte* Nulls);
   bool CanModify() const { return FOpened && !FReadOnly; }
   vcl::Variant GetOldValue(const vcl::Variant& FieldName);
   vcl::Variant GetFieldValue(const vcl::Variant& FieldName);

@@ -703,7 +703,17 @@ protected:
   bool InternalCreateBlobVariable(const vcl::String& Name, const char* Data, vcl::Integer Length,
                                   vcl::TStrings* BlobVars);
   void InternalDropBlobVariables(vcl::TStrings* BlobVars);
+  // The long kinds' part of GetFieldData.
+  vcl::Variant GetLongFieldData(vcl::Byte* Buffer, vcl::Integer Offset, vcl::Integer Size,
+                                TOrvaneFieldTypes DataType, TOrvaneBlobStream* Blob);
+  // 8-bit text of an image, through the session's character translation.
+  vcl::String TranslatedText(vcl::Byte* p, vcl::Integer Size);
+  // The current row of the window, or a row of nulls when it holds none, into the current and
+  // old row images.
   void ConvertFetchedBuffers();
+  void ZeroNullColumns();
+  // Whether the current row has a null among its first Columns columns.
+  bool AnyNullColumn(vcl::Integer Columns) const;
   void TrimFetchBuffer();
   // Whether the image is the value buffer of the input host variables.
   bool IsHostValueImage(const vcl::Byte* Buffer) const;
@@ -785,10 +795,8 @@ private:
   vcl::Integer WindowRows(vcl::Integer Columns) const;
   // Describes the open cursor into a fresh area of Variables entries (unchecked).
   void DescribeCursorInto(vcl::Integer Variables);
-  // Clears the window's rows and empties it, so that a fetch that fails leaves no row that a
-  // step could land on.
-  void ClearWindow();
-  // No row counts as fetched, and the current one is the window's first.
+  // No row counts as fetched, and the current one is the window's first: a fetch that fails
+  // leaves no row that a step could land on. The rows' bytes stay as they were.
   void EmptyWindow();
   // One array fetch, checked; the code it left as the session's last error.
   vcl::Integer FetchArray(unsigned Operation, vcl::Integer Offset);

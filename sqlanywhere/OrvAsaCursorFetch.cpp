@@ -20,15 +20,6 @@ void TAsaSQL::CheckOpened() {
     RaiseNotOpened();
 }
 
-void TAsaSQL::ClearWindow() {
-  const NativeInt rows = std::min(FFetchCount, FPreparedFetchCount);
-  if (FBuffer && rows > 0) {
-    std::memset(FBuffer, 0, rows * FRecordSize);
-    std::memset(FNullsBuffer, 0xFF, rows * FNullsBufSize);
-  }
-  EmptyWindow();
-}
-
 void TAsaSQL::EmptyWindow() {
   FFetchedRows = 0;
   FFetchPos = 0;
@@ -48,7 +39,7 @@ Integer TAsaSQL::DeliveredRows() const {
 }
 
 Integer TAsaSQL::FetchWindow(unsigned Operation, Integer Offset) {
-  ClearWindow();
+  EmptyWindow();
   const Integer code = FetchArray(Operation, Offset);
   if (code == 100) {
     FFetchedRows = 0;
@@ -151,7 +142,7 @@ bool TAsaSQL::Prev() {
     const Integer before = FFetchedRows;
     const Integer first = FRowPos;
     const Integer server = ServerRowInWindow();
-    ClearWindow();
+    EmptyWindow();
     Integer code = 0;
     Integer position = 0;
     // Before the first row (straight after the open) nothing precedes the cursor.
@@ -195,7 +186,7 @@ bool TAsaSQL::Curr() {
   if (FFetchedRows > 0 && (FFetchCount > 1 || ServerRowInWindow() != FFetchPos))
     MoveTo(FRowPos);
   else
-    ClearWindow();
+    EmptyWindow();
   const Integer code = FetchArray(2, 0);
   if (code == 100) {
     FFetchedRows = 0;
@@ -269,19 +260,63 @@ bool TAsaSQL::InternalMoveTo(Integer ARowPos) {
 
 void TAsaSQL::ConvertFetchedBuffers() {
   if (FBuffer && FRecordSize > 0) {
-    const NativeInt row = std::clamp(FFetchPos, 0, std::max(FPreparedFetchCount - 1, 0));
-    // Both copies come from the window: reading back the bytes just written to the current
-    // row would stall on every row.
-    const Byte* data = FBuffer + row * FRecordSize;
-    const Byte* nulls = FNullsBuffer + row * FNullsBufSize;
-    std::memcpy(FCurrBuffer, data, FRecordSize);
-    std::memcpy(FOldBuffer, data, FRecordSize);
-    std::memcpy(FCurrNullsBuffer, nulls, FNullsBufSize);
-    std::memcpy(FOldNullsBuffer, nulls, FNullsBufSize);
+    if (FFetchPos >= 0 && FFetchPos < std::min(FFetchedRows, FPreparedFetchCount)) {
+      // Both copies come from the window: reading back the bytes just written to the current
+      // row would stall on every row.
+      const Byte* data = FBuffer + NativeInt(FFetchPos) * FRecordSize;
+      const Byte* nulls = FNullsBuffer + NativeInt(FFetchPos) * FNullsBufSize;
+      std::memcpy(FCurrBuffer, data, FRecordSize);
+      std::memcpy(FOldBuffer, data, FRecordSize);
+      std::memcpy(FCurrNullsBuffer, nulls, FNullsBufSize);
+      std::memcpy(FOldNullsBuffer, nulls, FNullsBufSize);
+      ZeroNullColumns();
+    } else {
+      // No row: every column is null, its bytes zero.
+      std::memset(FCurrBuffer, 0, FRecordSize);
+      std::memset(FOldBuffer, 0, FRecordSize);
+      std::memset(FCurrNullsBuffer, 0xFF, FNullsBufSize);
+      std::memset(FOldNullsBuffer, 0xFF, FNullsBufSize);
+    }
   }
   // Only long columns have streams.
   if (FBlobManager->Count() > 0)
     FBlobManager->ClearBlobs();
+}
+
+bool TAsaSQL::AnyNullColumn(Integer Columns) const {
+  // Four indicators at a time: a lane of -1 is one whose complement is zero.
+  constexpr uint64_t ones = 0x0001000100010001u, highs = 0x8000800080008000u;
+  Integer j = 0;
+  for (; j + 4 <= Columns; j += 4) {
+    uint64_t lanes;
+    std::memcpy(&lanes, FCurrNullsBuffer + 2 * j, sizeof lanes);
+    if (((~lanes - ones) & lanes & highs) != 0)
+      return true;
+  }
+  for (; j < Columns; ++j) {
+    int16_t indicator;
+    std::memcpy(&indicator, FCurrNullsBuffer + 2 * j, sizeof indicator);
+    if (indicator == -1)
+      return true;
+  }
+  return false;
+}
+
+void TAsaSQL::ZeroNullColumns() {
+  // The window is never cleared: the engine writes only the indicator of a null column, whose
+  // bytes still hold an earlier row's value.
+  const Integer columns = std::min(FNullsBufSize / 2, FFieldDefs->Count());
+  if (!AnyNullColumn(columns))
+    return;
+  for (Integer j = 0; j < columns; ++j) {
+    int16_t indicator;
+    std::memcpy(&indicator, FCurrNullsBuffer + 2 * j, sizeof indicator);
+    if (indicator != -1)
+      continue;
+    const TOrvaneFieldDef* def = FFieldDefs->GetItem(j);
+    std::memset(FCurrBuffer + def->Offset(), 0, static_cast<size_t>(def->Size()));
+    std::memset(FOldBuffer + def->Offset(), 0, static_cast<size_t>(def->Size()));
+  }
 }
 
 void TAsaSQL::TrimFetchBuffer() {

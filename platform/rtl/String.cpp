@@ -101,14 +101,29 @@ size_t WidenAsciiPrefix(const char* from, size_t count, char16_t* to) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 8), _mm_unpackhi_epi8(bytes, zero));
     return _mm_movemask_epi8(bytes);
   };
+  auto half = [&](size_t at) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_unpacklo_epi8(bytes, zero));
+    return _mm_movemask_epi8(bytes) & 0xFF;
+  };
+  // The last, partial block again from a block before the end.
   if (count >= 16) {
     for (; i + 16 <= count; i += 16)
       if (const int high = block(i))
         return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
-    // The last, partial block again from sixteen before the end.
     if (i < count) {
       const size_t last = count - 16;
       if (const int high = block(last))
+        return last + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+    }
+    return count;
+  }
+  if (count >= 8) {
+    if (const int high = half(0))
+      return static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+    if (count > 8) {
+      const size_t last = count - 8;
+      if (const int high = half(last))
         return last + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
     }
     return count;
@@ -117,6 +132,23 @@ size_t WidenAsciiPrefix(const char* from, size_t count, char16_t* to) {
   for (; i < count && static_cast<unsigned char>(from[i]) < 0x80; ++i)
     to[i] = static_cast<unsigned char>(from[i]);
   return i;
+}
+
+// Widens the UTF-8 text into to, which has room for one unit per byte (a UTF-16 form is never
+// longer than its UTF-8); the units written.
+size_t WidenUtf8(std::string_view text, char16_t* to) {
+  // Most text is 7-bit throughout: its leading run is widened in one go.
+  size_t n = WidenAsciiPrefix(text.data(), text.size(), to);
+  for (size_t i = n; i < text.size();) {
+    const char32_t cp = DecodeUtf8(text, i);
+    if (cp >= 0x10000) {
+      to[n++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+      to[n++] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      to[n++] = char16_t(cp);
+    }
+  }
+  return n;
 }
 
 // The length of the text's leading run of 7-bit UTF-16 code units, narrowed into to when to
@@ -156,22 +188,14 @@ size_t NarrowAsciiPrefix(std::u16string_view text, char* to) {
 } // namespace
 
 String Utf8ToString(std::string_view text) {
-  // Most text is 7-bit throughout: its leading run is widened in one go.
   String result(text.size(), u'\0');
-  const size_t ascii = WidenAsciiPrefix(text.data(), text.size(), result.data());
-  if (ascii == text.size())
-    return result;
-  result.resize(ascii);
-  for (size_t i = ascii; i < text.size();) {
-    char32_t cp = DecodeUtf8(text, i);
-    if (cp >= 0x10000) {
-      result += char16_t(0xD800 + ((cp - 0x10000) >> 10));
-      result += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      result += char16_t(cp);
-    }
-  }
+  result.resize(WidenUtf8(text, result.data()));
   return result;
+}
+
+void Utf8ToStringInto(std::string_view text, String& out) {
+  out.resize(text.size());
+  out.resize(WidenUtf8(text, out.data()));
 }
 
 Utf8String StringToUtf8(std::u16string_view text) {
