@@ -584,6 +584,10 @@ class TOrvaneSQL : public vcl::TComponent {
   bool CanModify() const { return FOpened && !FReadOnly; }
   vcl::Variant GetOldValue(const vcl::Variant& FieldName);
   vcl::Variant GetFieldValue(const vcl::Variant& FieldName);
+  // The column's value as text into Text, as VarToStr(GetFieldValue(FieldName)) gives it,
+  // with Text's storage kept where it is large enough: a column read row after row into one
+  // string makes no string for each value.
+  void GetFieldText(const vcl::Variant& FieldName, vcl::String& Text);
   void SetFieldValue(const vcl::Variant& FieldName, const vcl::Variant& Value);
 
   // Conversions that need no cursor; each gives its fallback when the conversion fails.
@@ -619,6 +623,10 @@ class TOrvaneSQL : public vcl::TComponent {
   virtual void PutFieldData(vcl::Byte* Buffer, vcl::Integer Offset, vcl::Integer Size,
                             TOrvaneFieldTypes DataType, const vcl::Variant& Value,
                             TOrvaneBlobStream* Blob);
+  // GetFieldData's text of a short text column into Text; false (the base's answer) where
+  // the value is to come from GetFieldData.
+  virtual bool GetFieldTextData(vcl::Byte* Buffer, vcl::Integer Offset, vcl::Integer Size,
+                                TOrvaneFieldTypes DataType, vcl::String& Text);
   virtual bool Resume();
   virtual bool First();
   virtual bool Last();

@@ -330,6 +330,23 @@ Variant TOrvaneSQL::GetFieldValue(const Variant& FieldName) {
   return GetFieldData(FCurrBuffer, def->Offset(), def->Size(), def->DataType(), blob);
 }
 
+void TOrvaneSQL::GetFieldText(const Variant& FieldName, String& Text) {
+  const TOrvaneFieldDef* def = FieldOrRaise(FieldName);
+  if (IsLongKind(def->DataType())) {
+    Text = VarToStr(
+        GetFieldData(FCurrBuffer, def->Offset(), def->Size(), def->DataType(), BlobOf(def)));
+    return;
+  }
+  if (!GetFieldTextData(FCurrBuffer, def->Offset(), def->Size(), def->DataType(), Text))
+    Text =
+        VarToStr(GetFieldData(FCurrBuffer, def->Offset(), def->Size(), def->DataType(), nullptr));
+}
+
+bool TOrvaneSQL::GetFieldTextData(Byte* /*Buffer*/, Integer /*Offset*/, Integer /*Size*/,
+                                  TOrvaneFieldTypes /*DataType*/, String& /*Text*/) {
+  return false;
+}
+
 void TOrvaneSQL::SetFieldValue(const Variant& FieldName, const Variant& Value) {
   if (FReadOnly)
     RaiseUsageError(ORV_ERR_CURS_READ_ONLY);

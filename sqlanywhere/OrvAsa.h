@@ -703,17 +703,15 @@ protected:
   bool InternalCreateBlobVariable(const vcl::String& Name, const char* Data, vcl::Integer Length,
                                   vcl::TStrings* BlobVars);
   void InternalDropBlobVariables(vcl::TStrings* BlobVars);
+  bool GetFieldTextData(vcl::Byte* Buffer, vcl::Integer Offset, vcl::Integer Size,
+                        TOrvaneFieldTypes DataType, vcl::String& Text) override;
   // The long kinds' part of GetFieldData.
   vcl::Variant GetLongFieldData(vcl::Byte* Buffer, vcl::Integer Offset, vcl::Integer Size,
                                 TOrvaneFieldTypes DataType, TOrvaneBlobStream* Blob);
-  // 8-bit text of an image, through the session's character translation.
-  vcl::String TranslatedText(vcl::Byte* p, vcl::Integer Size);
   // The current row of the window, or a row of nulls when it holds none, into the current and
   // old row images.
   void ConvertFetchedBuffers();
   void ZeroNullColumns();
-  // Whether the current row has a null among its first Columns columns.
-  bool AnyNullColumn(vcl::Integer Columns) const;
   void TrimFetchBuffer();
   // Whether the image is the value buffer of the input host variables.
   bool IsHostValueImage(const vcl::Byte* Buffer) const;

@@ -36,6 +36,15 @@ std::string_view TextAt(const Byte* p, Integer Size) {
   return std::string_view(text, strnlen(text, static_cast<size_t>(std::clamp(Size, 0, TextLimit))));
 }
 
+// 8-bit text of an image, through the session's character translation in place.
+std::string_view TranslatedText(TOrvaneSession* Session, Byte* p, Integer Size) {
+  const std::string_view text = TextAt(p, Size);
+  char* bytes = reinterpret_cast<char*>(p);
+  if (Session)
+    Session->TranslateChar(bytes, bytes, static_cast<Integer>(text.size()), false);
+  return text;
+}
+
 // The bytes behind a 16-bit length, within the image.
 Variant PrefixedBytes(const Byte* p, Integer Size) {
   const Integer length = std::min<Integer>(ReadValue<uint16_t>(p), Size - 2);
@@ -103,7 +112,7 @@ Variant TAsaSQL::GetFieldData(Byte* Buffer, Integer Offset, Integer Size,
   case otWideString:
     return Utf8ToString(TextAt(p, Size));
   case otString:
-    return TranslatedText(p, Size);
+    return AnsiToString(TranslatedText(FSession, p, Size));
   case otInteger:
     return ReadValue<int32_t>(p);
   case otInt64:
@@ -124,12 +133,20 @@ Variant TAsaSQL::GetFieldData(Byte* Buffer, Integer Offset, Integer Size,
   }
 }
 
-String TAsaSQL::TranslatedText(Byte* p, Integer Size) {
-  const std::string_view text = TextAt(p, Size);
-  char* bytes = reinterpret_cast<char*>(p);
-  if (FSession)
-    FSession->TranslateChar(bytes, bytes, static_cast<Integer>(text.size()), false);
-  return AnsiToString(text);
+bool TAsaSQL::GetFieldTextData(Byte* Buffer, Integer Offset, Integer Size,
+                               TOrvaneFieldTypes DataType, String& Text) {
+  if (!Buffer)
+    return false;
+  switch (DataType) {
+  case otWideString:
+    Utf8ToStringInto(TextAt(Buffer + Offset, Size), Text);
+    return true;
+  case otString:
+    AnsiToStringInto(TranslatedText(FSession, Buffer + Offset, Size), Text);
+    return true;
+  default:
+    return false;
+  }
 }
 
 Variant TAsaSQL::GetLongFieldData(Byte* Buffer, Integer Offset, Integer Size,
@@ -145,7 +162,7 @@ Variant TAsaSQL::GetLongFieldData(Byte* Buffer, Integer Offset, Integer Size,
   case otMemo:
     if (streamed)
       return Variant::FromAnsiString(StreamBytes(Blob));
-    return TranslatedText(p, Size);
+    return AnsiToString(TranslatedText(FSession, p, Size));
   case otBlob: {
     if (streamed) {
       const std::string bytes = StreamBytes(Blob);

@@ -11,6 +11,30 @@ using namespace vcl;
 
 namespace orv {
 
+namespace {
+
+// Whether one of the indicators is -1, four at a time: a lane of -1 is one whose complement is
+// zero.
+bool AnyNullIndicator(const Byte* Nulls, Integer Count) {
+  constexpr uint64_t ones = 0x0001000100010001u, highs = 0x8000800080008000u;
+  Integer j = 0;
+  for (; j + 4 <= Count; j += 4) {
+    uint64_t lanes;
+    std::memcpy(&lanes, Nulls + 2 * j, sizeof lanes);
+    if (((~lanes - ones) & lanes & highs) != 0)
+      return true;
+  }
+  for (; j < Count; ++j) {
+    int16_t indicator;
+    std::memcpy(&indicator, Nulls + 2 * j, sizeof indicator);
+    if (indicator == -1)
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
 void TAsaSQL::RaiseNotOpened() {
   RaiseLastError(EAsaException::StaticClass(), LoadResString(ORV_ERR_CURS_NOT_OPENED), 0);
 }
@@ -269,7 +293,8 @@ void TAsaSQL::ConvertFetchedBuffers() {
       std::memcpy(FOldBuffer, data, FRecordSize);
       std::memcpy(FCurrNullsBuffer, nulls, FNullsBufSize);
       std::memcpy(FOldNullsBuffer, nulls, FNullsBufSize);
-      ZeroNullColumns();
+      if (AnyNullIndicator(FCurrNullsBuffer, FNullsBufSize / 2))
+        ZeroNullColumns();
     } else {
       // No row: every column is null, its bytes zero.
       std::memset(FCurrBuffer, 0, FRecordSize);
@@ -283,31 +308,10 @@ void TAsaSQL::ConvertFetchedBuffers() {
     FBlobManager->ClearBlobs();
 }
 
-bool TAsaSQL::AnyNullColumn(Integer Columns) const {
-  // Four indicators at a time: a lane of -1 is one whose complement is zero.
-  constexpr uint64_t ones = 0x0001000100010001u, highs = 0x8000800080008000u;
-  Integer j = 0;
-  for (; j + 4 <= Columns; j += 4) {
-    uint64_t lanes;
-    std::memcpy(&lanes, FCurrNullsBuffer + 2 * j, sizeof lanes);
-    if (((~lanes - ones) & lanes & highs) != 0)
-      return true;
-  }
-  for (; j < Columns; ++j) {
-    int16_t indicator;
-    std::memcpy(&indicator, FCurrNullsBuffer + 2 * j, sizeof indicator);
-    if (indicator == -1)
-      return true;
-  }
-  return false;
-}
-
 void TAsaSQL::ZeroNullColumns() {
   // The window is never cleared: the engine writes only the indicator of a null column, whose
   // bytes still hold an earlier row's value.
   const Integer columns = std::min(FNullsBufSize / 2, FFieldDefs->Count());
-  if (!AnyNullColumn(columns))
-    return;
   for (Integer j = 0; j < columns; ++j) {
     int16_t indicator;
     std::memcpy(&indicator, FCurrNullsBuffer + 2 * j, sizeof indicator);

@@ -91,7 +91,7 @@ bool IsBlank(char16_t c) {
 // The length of the leading run of 7-bit bytes of from[0, count), widened into to (room for
 // count units) sixteen at a time where the processor can; units after the run may be written
 // too, and mean nothing.
-size_t WidenAsciiPrefix(const char* from, size_t count, char16_t* to) {
+inline size_t WidenAsciiPrefix(const char* from, size_t count, char16_t* to) {
   size_t i = 0;
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128();
@@ -134,12 +134,12 @@ size_t WidenAsciiPrefix(const char* from, size_t count, char16_t* to) {
   return i;
 }
 
-// Widens the UTF-8 text into to, which has room for one unit per byte (a UTF-16 form is never
-// longer than its UTF-8); the units written.
-size_t WidenUtf8(std::string_view text, char16_t* to) {
-  // Most text is 7-bit throughout: its leading run is widened in one go.
-  size_t n = WidenAsciiPrefix(text.data(), text.size(), to);
-  for (size_t i = n; i < text.size();) {
+// Widens the UTF-8 text after its leading 7-bit run of ascii bytes into to, which has room for
+// one unit per byte (a UTF-16 form is never longer than its UTF-8); the units of the whole
+// text. Out of line: most text never comes here.
+[[gnu::noinline]] size_t WidenUtf8After(std::string_view text, size_t ascii, char16_t* to) {
+  size_t n = ascii;
+  for (size_t i = ascii; i < text.size();) {
     const char32_t cp = DecodeUtf8(text, i);
     if (cp >= 0x10000) {
       to[n++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
@@ -149,6 +149,13 @@ size_t WidenUtf8(std::string_view text, char16_t* to) {
     }
   }
   return n;
+}
+
+// The UTF-16 units of the UTF-8 text, written into to as WidenUtf8After says.
+inline size_t WidenUtf8(std::string_view text, char16_t* to) {
+  // Most text is 7-bit throughout: its leading run is widened in one go.
+  const size_t ascii = WidenAsciiPrefix(text.data(), text.size(), to);
+  return ascii == text.size() ? ascii : WidenUtf8After(text, ascii, to);
 }
 
 // The length of the text's leading run of 7-bit UTF-16 code units, narrowed into to when to

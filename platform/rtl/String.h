@@ -31,6 +31,9 @@ bool StringToAsciiInto(std::u16string_view text, char* to);
 inline String AnsiToString(std::string_view text) {
   return Utf8ToString(text);
 }
+inline void AnsiToStringInto(std::string_view text, String& out) {
+  Utf8ToStringInto(text, out);
+}
 inline AnsiString StringToAnsi(std::u16string_view text) {
   return StringToUtf8(text);
 }
