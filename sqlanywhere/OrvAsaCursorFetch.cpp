@@ -293,7 +293,7 @@ void TAsaSQL::ConvertFetchedBuffers() {
       std::memcpy(FOldBuffer, data, FRecordSize);
       std::memcpy(FCurrNullsBuffer, nulls, FNullsBufSize);
       std::memcpy(FOldNullsBuffer, nulls, FNullsBufSize);
-      if (AnyNullIndicator(FCurrNullsBuffer, FNullsBufSize / 2))
+      if (AnyNullIndicator(nulls, FNullsBufSize / 2))
         ZeroNullColumns();
     } else {
       // No row: every column is null, its bytes zero.
