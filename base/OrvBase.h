@@ -668,11 +668,20 @@ class TOrvaneSQL : public vcl::TComponent {
   void SetNullsBufSize(vcl::Integer Value) { FNullsBufSize = Value; }
   vcl::Byte* CurrBuffer() const { return FCurrBuffer; }
   void SetCurrBuffer(vcl::Byte* Value) { FCurrBuffer = Value; }
-  vcl::Byte* OldBuffer() const { return FOldBuffer; }
-  void SetOldBuffer(vcl::Byte* Value) { FOldBuffer = Value; }
+  vcl::Byte* OldBuffer() {
+    SettleOldRow();
+    return FOldBuffer;
+  }
+  void SetOldBuffer(vcl::Byte* Value) {
+    FOldRowSource = nullptr;
+    FOldBuffer = Value;
+  }
   vcl::Byte* CurrNullsBuffer() const { return FCurrNullsBuffer; }
   void SetCurrNullsBuffer(vcl::Byte* Value) { FCurrNullsBuffer = Value; }
-  vcl::Byte* OldNullsBuffer() const { return FOldNullsBuffer; }
+  vcl::Byte* OldNullsBuffer() {
+    SettleOldRow();
+    return FOldNullsBuffer;
+  }
   void SetOldNullsBuffer(vcl::Byte* Value) { FOldNullsBuffer = Value; }
   TOrvaneFieldDefs* FieldDefs() const { return FFieldDefs; }
   TOrvaneVariableDefs* VariablesQuery() const { return FVariablesQuery; }
@@ -703,6 +712,21 @@ class TOrvaneSQL : public vcl::TComponent {
   void SetAfterUnprepare(vcl::TNotifyEvent Value) { FAfterUnprepare = std::move(Value); }
 
 protected:
+  // The old row image is that of the window row at Data and Nulls (null columns zeroed) until
+  // the window is written again: SettleOldRow copies it into the old buffers, as every reader
+  // of them and every writer of the window does first.
+  void KeepOldRowIn(const vcl::Byte* Data, const vcl::Byte* Nulls) {
+    FOldRowSource = Data;
+    FOldNullsSource = Nulls;
+  }
+  void SettleOldRow() {
+    if (FOldRowSource)
+      CopyOldRow();
+  }
+  // Zeroes the bytes of the columns whose indicators in Nulls say NULL.
+  void ZeroNullColumns(vcl::Byte* Data, const vcl::Byte* Nulls);
+  void CopyOldRow();
+
   explicit TOrvaneSQL(vcl::TComponent* AOwner);
   ~TOrvaneSQL() override;
 
@@ -802,6 +826,10 @@ protected:
   vcl::Byte* FNullsBuffer = nullptr;
   vcl::Byte* FCurrNullsBuffer = nullptr;
   vcl::Byte* FOldNullsBuffer = nullptr;
+  // Where the old row image still lies in the fetch window, not yet copied into FOldBuffer:
+  // most rows are read, never changed, and need no second copy.
+  const vcl::Byte* FOldRowSource = nullptr;
+  const vcl::Byte* FOldNullsSource = nullptr;
   bool FReadOnly = false;
   bool FIsPreparedOpen = false;
   bool FIsPreparedExecute = false;

@@ -182,6 +182,7 @@ void TOrvaneSQL::InternalSetHostValues(const VarArgs& Values, TOrvaneVariableDef
 }
 
 void TOrvaneSQL::InternalAllocOpenBuffer() {
+  FOldRowSource = nullptr;
   for (Byte** buffer :
        {&FBuffer, &FCurrBuffer, &FOldBuffer, &FNullsBuffer, &FCurrNullsBuffer, &FOldNullsBuffer})
     FreeBuffer(*buffer);
@@ -195,6 +196,7 @@ void TOrvaneSQL::InternalAllocOpenBuffer() {
 }
 
 void TOrvaneSQL::InternalFreeOpenBuffer() {
+  FOldRowSource = nullptr;
   FBlobManager->Clear();
   for (Byte** buffer :
        {&FBuffer, &FCurrBuffer, &FOldBuffer, &FNullsBuffer, &FCurrNullsBuffer, &FOldNullsBuffer})
@@ -369,6 +371,7 @@ Variant TOrvaneSQL::GetOutVar(const Variant& AVarName) {
 bool TOrvaneSQL::PrepareMove() {
   if (!FOpened)
     RaiseUsageError(ORV_ERR_CURS_NOT_OPENED);
+  SettleOldRow();
   const NativeInt rows = std::min(FFetchCount, FPreparedFetchCount);
   if (FBuffer && rows > 0)
     std::memset(FBuffer, 0, rows * FRecordSize);

@@ -282,8 +282,32 @@ bool TOrvaneSQL::IsFieldNull(const Variant& FieldName) {
   return GetNullIndicator(FCurrNullsBuffer, FieldOrRaise(FieldName)->FieldNo());
 }
 
+void TOrvaneSQL::ZeroNullColumns(Byte* Data, const Byte* Nulls) {
+  const Integer columns = std::min(FNullsBufSize / 2, FFieldDefs->Count());
+  for (Integer j = 0; j < columns; ++j) {
+    int16_t indicator;
+    std::memcpy(&indicator, Nulls + 2 * j, sizeof indicator);
+    if (indicator != -1)
+      continue;
+    const TOrvaneFieldDef* def = FFieldDefs->GetItem(j);
+    std::memset(Data + def->Offset(), 0, static_cast<size_t>(def->Size()));
+  }
+}
+
+void TOrvaneSQL::CopyOldRow() {
+  const Byte* data = FOldRowSource;
+  const Byte* nulls = FOldNullsSource;
+  FOldRowSource = FOldNullsSource = nullptr;
+  if (!FOldBuffer || !FOldNullsBuffer)
+    return;
+  std::memcpy(FOldBuffer, data, static_cast<size_t>(FRecordSize));
+  std::memcpy(FOldNullsBuffer, nulls, static_cast<size_t>(FNullsBufSize));
+  ZeroNullColumns(FOldBuffer, FOldNullsBuffer);
+}
+
 bool TOrvaneSQL::IsFieldDirty(const Variant& FieldName) {
   TOrvaneFieldDef* def = FieldOrRaise(FieldName);
+  SettleOldRow();
   if (GetNullIndicator(FCurrNullsBuffer, def->FieldNo()) !=
       GetNullIndicator(FOldNullsBuffer, def->FieldNo()))
     return true;
@@ -320,6 +344,7 @@ bool TOrvaneSQL::IsDirty() {
 
 Variant TOrvaneSQL::GetOldValue(const Variant& FieldName) {
   const TOrvaneFieldDef* def = FieldOrRaise(FieldName);
+  SettleOldRow();
   TOrvaneBlobStream* blob = IsLongKind(def->DataType()) ? BlobOf(def) : nullptr;
   return GetFieldData(FOldBuffer, def->Offset(), def->Size(), def->DataType(), blob);
 }

@@ -711,7 +711,6 @@ protected:
   // The current row of the window, or a row of nulls when it holds none, into the current and
   // old row images.
   void ConvertFetchedBuffers();
-  void ZeroNullColumns();
   void TrimFetchBuffer();
   // Whether the image is the value buffer of the input host variables.
   bool IsHostValueImage(const vcl::Byte* Buffer) const;

@@ -50,6 +50,8 @@ void TAsaSQL::EmptyWindow() {
 }
 
 Integer TAsaSQL::FetchArray(unsigned Operation, Integer Offset) {
+  // The fetch writes the window over the old row image.
+  SettleOldRow();
   FRequestedRows = FFetchCount;
   CallStatement(dbpp_fetch_array, CursorNameArg(), Operation, Offset, sqlda_open, 0u, 0u,
                 static_cast<unsigned>(static_cast<uint16_t>(FFetchCount)));
@@ -285,18 +287,19 @@ bool TAsaSQL::InternalMoveTo(Integer ARowPos) {
 void TAsaSQL::ConvertFetchedBuffers() {
   if (FBuffer && FRecordSize > 0) {
     if (FFetchPos >= 0 && FFetchPos < std::min(FFetchedRows, FPreparedFetchCount)) {
-      // Both copies come from the window: reading back the bytes just written to the current
-      // row would stall on every row.
       const Byte* data = FBuffer + NativeInt(FFetchPos) * FRecordSize;
       const Byte* nulls = FNullsBuffer + NativeInt(FFetchPos) * FNullsBufSize;
       std::memcpy(FCurrBuffer, data, FRecordSize);
-      std::memcpy(FOldBuffer, data, FRecordSize);
       std::memcpy(FCurrNullsBuffer, nulls, FNullsBufSize);
-      std::memcpy(FOldNullsBuffer, nulls, FNullsBufSize);
+      // The window is never cleared: the engine writes only the indicator of a null column,
+      // whose bytes still hold an earlier row's value. The indicators are read in the window:
+      // reading back the bytes just written to the current row would stall on every row.
       if (AnyNullIndicator(nulls, FNullsBufSize / 2))
-        ZeroNullColumns();
+        ZeroNullColumns(FCurrBuffer, nulls);
+      KeepOldRowIn(data, nulls);
     } else {
       // No row: every column is null, its bytes zero.
+      FOldRowSource = nullptr;
       std::memset(FCurrBuffer, 0, FRecordSize);
       std::memset(FOldBuffer, 0, FRecordSize);
       std::memset(FCurrNullsBuffer, 0xFF, FNullsBufSize);
@@ -306,21 +309,6 @@ void TAsaSQL::ConvertFetchedBuffers() {
   // Only long columns have streams.
   if (FBlobManager->Count() > 0)
     FBlobManager->ClearBlobs();
-}
-
-void TAsaSQL::ZeroNullColumns() {
-  // The window is never cleared: the engine writes only the indicator of a null column, whose
-  // bytes still hold an earlier row's value.
-  const Integer columns = std::min(FNullsBufSize / 2, FFieldDefs->Count());
-  for (Integer j = 0; j < columns; ++j) {
-    int16_t indicator;
-    std::memcpy(&indicator, FCurrNullsBuffer + 2 * j, sizeof indicator);
-    if (indicator != -1)
-      continue;
-    const TOrvaneFieldDef* def = FFieldDefs->GetItem(j);
-    std::memset(FCurrBuffer + def->Offset(), 0, static_cast<size_t>(def->Size()));
-    std::memset(FOldBuffer + def->Offset(), 0, static_cast<size_t>(def->Size()));
-  }
 }
 
 void TAsaSQL::TrimFetchBuffer() {

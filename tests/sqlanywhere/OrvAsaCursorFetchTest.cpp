@@ -286,6 +286,21 @@ TEST_F(FailingFetch, LeavesAnEmptyWindow) {
     }
 }
 
+// A fetch that fails after writing part of a row over the window row the old image still lies
+// in leaves that image as it was fetched.
+TEST_F(FailingFetch, LeavesTheOldRowAsItWasFetched) {
+  auto cursor = NewCursor(FSession.get());
+  cursor->SetWantExceptions(true);
+  cursor->SetMaxFetchCount(1);
+  ASSERT_TRUE(cursor->OpenRead(u"select n, cast(v as int) from f order by n", {}));
+  for (int n = 1; n < 26; ++n)
+    ASSERT_TRUE(cursor->Next());
+  EXPECT_THROW(cursor->Next(), EAsaException);
+  EXPECT_EQ(cursor->GetOldValue(0).AsInteger(), 26);
+  EXPECT_EQ(cursor->GetFieldValue(0).AsInteger(), 26);
+  EXPECT_FALSE(cursor->IsDirty());
+}
+
 TEST_F(Fetching, AnEmptyResultStandsBeforeTheFirstRow) {
   MakeNumbers(0);
   auto cursor = NewCursor(FSession.get());
