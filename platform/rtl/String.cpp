@@ -101,29 +101,14 @@ inline size_t WidenAsciiPrefix(const char* from, size_t count, char16_t* to) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 8), _mm_unpackhi_epi8(bytes, zero));
     return _mm_movemask_epi8(bytes);
   };
-  auto half = [&](size_t at) {
-    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + at));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_unpacklo_epi8(bytes, zero));
-    return _mm_movemask_epi8(bytes) & 0xFF;
-  };
-  // The last, partial block again from a block before the end.
   if (count >= 16) {
     for (; i + 16 <= count; i += 16)
       if (const int high = block(i))
         return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+    // The last, partial block again from sixteen before the end.
     if (i < count) {
       const size_t last = count - 16;
       if (const int high = block(last))
-        return last + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
-    }
-    return count;
-  }
-  if (count >= 8) {
-    if (const int high = half(0))
-      return static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
-    if (count > 8) {
-      const size_t last = count - 8;
-      if (const int high = half(last))
         return last + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
     }
     return count;
