@@ -95,6 +95,10 @@ bool IsSchema(const std::string& name) {
 }
 
 const char* LocalClock(const std::string& word) {
+  // Every word of a statement comes here: the first letter rules out most.
+  char first = word.empty() ? '\0' : static_cast<char>(word[0] | 0x20);
+  if (first != 'd' && first != 't' && first != 'c')
+    return nullptr;
   if (EqualNoCase(word, "date") || EqualNoCase(word, "current_date"))
     return "(date('now','localtime'))";
   if (EqualNoCase(word, "time") || EqualNoCase(word, "current_time"))
@@ -117,7 +121,14 @@ private:
   bool TokenIsSymbol(size_t i, const char* symbol) const {
     return i < FTokens.size() && At(i).kind == Token::Symbol && At(i).text == symbol;
   }
-  void Emit(size_t i) { Emit(i, FSql.substr(At(i).begin, At(i).end - At(i).begin), At(i).kind); }
+  void Emit(size_t i) {
+    const Token& t = At(i);
+    bool joined = i > 0 && At(i - 1).end == t.begin;
+    // Only a quoted token's text differs from its value.
+    bool quoted = t.kind == Token::String || t.kind == Token::QuotedName;
+    FOut.pieces.push_back({t.kind, quoted ? FSql.substr(t.begin, t.end - t.begin) : t.text, t.text,
+                           t.begin, t.end, joined});
+  }
   void Emit(size_t i, std::string text, Token::Kind kind) {
     const Token& t = At(i);
     bool joined = i > 0 && At(i - 1).end == t.begin;
@@ -1160,8 +1171,29 @@ void StoreComparedLiterals(std::vector<Piece>& p, const std::vector<TableReferen
 
 } // namespace
 
+// The original text of the tokens where it is what Join makes of the pieces: no piece changed,
+// and the tokens are apart by one blank or none.
+std::string UnchangedText(const std::string& sql, const std::vector<Token>& tokens,
+                          const std::vector<Piece>& pieces) {
+  if (pieces.empty() || pieces.size() != tokens.size())
+    return {};
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    const Token& t = tokens[i];
+    if (p.begin != t.begin || p.end != t.end || p.text.size() != t.end - t.begin ||
+        sql.compare(t.begin, t.end - t.begin, p.text) != 0)
+      return {};
+    if (i > 0) {
+      size_t gap = t.begin - tokens[i - 1].end;
+      if (p.joined != (gap == 0) || gap > 1 || (gap == 1 && sql[t.begin - 1] != ' '))
+        return {};
+    }
+  }
+  return sql.substr(tokens.front().begin, tokens.back().end - tokens.front().begin);
+}
+
 std::string Rewritten::Sql() const {
-  return Join(pieces, 0, pieces.size());
+  return unchanged.empty() ? Join(pieces, 0, pieces.size()) : unchanged;
 }
 
 Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names) {
@@ -1177,6 +1209,7 @@ Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, Name
     NameDividingColumns(sql, p);
     GuardDivisors(p);
   }
+  out.unchanged = UnchangedText(sql, tokens, p);
   return out;
 }
 

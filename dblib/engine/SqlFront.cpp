@@ -21,11 +21,22 @@ namespace dblib {
 
 namespace {
 
+// Character classes of the C locale, inline: the tokenizer runs for every statement.
+bool IsAsciiAlpha(unsigned char c) {
+  return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
+}
+bool IsAsciiDigit(unsigned char c) {
+  return static_cast<unsigned char>(c - '0') < 10;
+}
+bool IsAsciiSpace(unsigned char c) {
+  return c == ' ' || static_cast<unsigned char>(c - '\t') < 5; // \t \n \v \f \r
+}
 bool IsNameStart(unsigned char c) {
-  return std::isalpha(c) || c == '_' || c >= 0x80;
+  return IsAsciiAlpha(c) || c == '_' || c >= 0x80;
 }
 bool IsNamePart(unsigned char c) {
-  return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c == '@' || c >= 0x80;
+  return IsAsciiAlpha(c) || IsAsciiDigit(c) || c == '_' || c == '$' || c == '#' || c == '@' ||
+         c >= 0x80;
 }
 
 // Reads a delimited text (quote doubled inside) starting after the opening delimiter.
@@ -320,10 +331,11 @@ void SendMessage(Connection& connection, const MessageParts& parts, const std::s
 
 std::vector<Token> Tokenize(const std::string& sql) {
   std::vector<Token> tokens;
+  tokens.reserve(sql.size() / 4 + 4);
   size_t i = 0, n = sql.size();
   while (i < n) {
     unsigned char c = sql[i];
-    if (std::isspace(c)) {
+    if (IsAsciiSpace(c)) {
       ++i;
     } else if ((c == '-' && i + 1 < n && sql[i + 1] == '-') ||
                (c == '/' && i + 1 < n && sql[i + 1] == '/')) {
@@ -340,11 +352,10 @@ std::vector<Token> Tokenize(const std::string& sql) {
       i = ReadDelimited(sql, i + 1, close, t.text);
       t.end = i;
       tokens.push_back(t);
-    } else if (std::isdigit(c) ||
-               (c == '.' && i + 1 < n && std::isdigit((unsigned char)sql[i + 1]))) {
+    } else if (IsAsciiDigit(c) || (c == '.' && i + 1 < n && IsAsciiDigit(sql[i + 1]))) {
       size_t b = i;
       while (i < n &&
-             (std::isalnum((unsigned char)sql[i]) || sql[i] == '.' ||
+             (IsAsciiAlpha(sql[i]) || IsAsciiDigit(sql[i]) || sql[i] == '.' ||
               ((sql[i] == '+' || sql[i] == '-') && (sql[i - 1] == 'e' || sql[i - 1] == 'E'))))
         ++i;
       tokens.push_back({Token::Number, sql.substr(b, i - b), b, i});

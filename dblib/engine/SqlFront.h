@@ -20,8 +20,11 @@ struct Token {
   std::string text; // the value: unquoted name or string, the word as written, the symbol
   size_t begin;     // offsets in the statement text
   size_t end;
-  // A word, compared without regard to case.
-  bool Is(const char* word) const { return kind == Word && EqualNoCase(text, word); }
+  // A word, compared without regard to case (the first letters first, as most tests fail there).
+  bool Is(const char* word) const {
+    return kind == Word && !text.empty() && ((text[0] ^ word[0]) & ~0x20) == 0 &&
+           EqualNoCase(text, word);
+  }
 };
 
 // SqlError(kSyntaxError) for an unterminated string, name or comment.
