@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace dblib {
 
@@ -121,13 +122,20 @@ private:
   bool TokenIsSymbol(size_t i, const char* symbol) const {
     return i < FTokens.size() && At(i).kind == Token::Symbol && At(i).text == symbol;
   }
+  // The token as it stands, made in place: most pieces are that.
   void Emit(size_t i) {
     const Token& t = At(i);
-    bool joined = i > 0 && At(i - 1).end == t.begin;
+    Piece& p = FOut.pieces.emplace_back();
+    p.kind = t.kind;
     // Only a quoted token's text differs from its value.
-    bool quoted = t.kind == Token::String || t.kind == Token::QuotedName;
-    FOut.pieces.push_back({t.kind, quoted ? FSql.substr(t.begin, t.end - t.begin) : t.text, t.text,
-                           t.begin, t.end, joined});
+    if (t.kind == Token::String || t.kind == Token::QuotedName)
+      p.text.assign(FSql, t.begin, t.end - t.begin);
+    else
+      p.text = t.text;
+    p.value = t.text;
+    p.begin = t.begin;
+    p.end = t.end;
+    p.joined = i > 0 && At(i - 1).end == t.begin;
   }
   void Emit(size_t i, std::string text, Token::Kind kind) {
     const Token& t = At(i);
@@ -150,7 +158,7 @@ private:
   NameResolver& FNames;
   Rewritten FOut;
   // Per parenthesis depth: a SELECT or DELETE was seen; its FROM list is being read.
-  std::vector<bool> FSelectSeen{false}, FInFrom{false};
+  std::vector<char> FSelectSeen{false}, FInFrom{false};
   bool FExpectTable = false, FWritePosition = false;
   bool FCreatesNamed = false; // CREATE TABLE or VIEW before its name
   int FOpenIfs = 0;
@@ -1181,7 +1189,7 @@ std::string UnchangedText(const std::string& sql, const std::vector<Token>& toke
     const Piece& p = pieces[i];
     const Token& t = tokens[i];
     if (p.begin != t.begin || p.end != t.end || p.text.size() != t.end - t.begin ||
-        sql.compare(t.begin, t.end - t.begin, p.text) != 0)
+        std::memcmp(sql.data() + t.begin, p.text.data(), p.text.size()) != 0)
       return {};
     if (i > 0) {
       size_t gap = t.begin - tokens[i - 1].end;

@@ -30,13 +30,14 @@ struct Piece {
   size_t end = 0;
   bool joined = false; // no blank before it in the original text (compound operators)
 
-  // The first letters are compared first, as most tests fail there.
-  bool Is(const char* word) const {
+  // The first letters are compared inline, as most tests fail there.
+  [[gnu::always_inline]] bool Is(const char* word) const {
     return kind == Token::Word && !value.empty() && ((value[0] ^ word[0]) & ~0x20) == 0 &&
-           EqualNoCase(value, word);
+           SameWord(value, word);
   }
-  bool IsSymbol(const char* symbol) const {
-    return kind == Token::Symbol && !text.empty() && text[0] == symbol[0] && text == symbol;
+  [[gnu::always_inline]] bool IsSymbol(const char* symbol) const {
+    return kind == Token::Symbol && !text.empty() && text[0] == symbol[0] &&
+           (text.size() == 1 ? symbol[1] == '\0' : text == symbol);
   }
   bool IsName() const { return kind == Token::Word || kind == Token::QuotedName; }
 };

@@ -377,6 +377,10 @@ std::vector<Token> Tokenize(const std::string& sql) {
   return tokens;
 }
 
+bool SameWord(const std::string& text, const char* word) {
+  return EqualNoCase(text, word);
+}
+
 bool IsWordName(const std::string& name) {
   return !name.empty() && IsNameStart(name[0]) &&
          std::all_of(name.begin(), name.end(), [](unsigned char c) { return IsNamePart(c); });

@@ -155,8 +155,10 @@ std::string BlobLiteral(const std::string& bytes) {
 }
 
 const NamedType* FindNamed(const std::string& base) {
-  auto it = std::find_if(std::begin(kNamedTypes), std::end(kNamedTypes),
-                         [&](const NamedType& t) { return base == t.name; });
+  auto it = std::find_if(std::begin(kNamedTypes), std::end(kNamedTypes), [&](const NamedType& t) {
+    // First letters first: every describe of a column comes here.
+    return !base.empty() && base[0] == t.name[0] && base == t.name;
+  });
   return it == std::end(kNamedTypes) ? nullptr : it;
 }
 
