@@ -79,13 +79,14 @@ std::string SplitDeclared(const std::string& text, std::vector<long>& numbers) {
   bool blank = false;
   for (; i < text.size() && text[i] != '('; ++i) {
     unsigned char c = text[i];
-    if (std::isspace(c)) {
+    // The C locale's classes, inline: every describe of a column comes here.
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
       blank = !base.empty();
     } else {
       if (blank)
         base += ' ';
       blank = false;
-      base += static_cast<char>(std::tolower(c));
+      base += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     }
   }
   while (i < text.size() && text[i] != ')') {
