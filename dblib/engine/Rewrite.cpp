@@ -109,6 +109,54 @@ const char* LocalClock(const std::string& word) {
   return nullptr;
 }
 
+// Whether the rewrite does anything at the word itself: every other word goes on as a name or
+// as it stands without the word's tests below (most words of a statement are names).
+template <size_t N>
+bool AnyWord(const std::string& word, const char* const (&words)[N]) {
+  for (const char* w : words)
+    if (((word[0] ^ w[0]) & ~0x20) == 0 && SameWord(word, w))
+      return true;
+  return false;
+}
+
+bool ActsOn(const std::string& word) {
+  static const char* const k2[] = {"IF", "ON"};
+  static const char* const k3[] = {"FOR", "SET"};
+  static const char* const k4[] = {"FROM", "INTO", "JOIN", "VIEW"};
+  static const char* const k5[] = {"ENDIF", "GROUP", "LIMIT", "ORDER", "TABLE", "UNION", "WHERE"};
+  static const char* const k6[] = {"DELETE", "ELSEIF", "EXCEPT", "HAVING",
+                                   "SELECT", "UPDATE", "VALUES", "WINDOW"};
+  static const char* const k7[] = {"CURRENT"};
+  static const char* const k9[] = {"INTERSECT", "RETURNING"};
+  static const char* const k10[] = {"REFERENCES"};
+  static const char* const k12[] = {"CURRENT_DATE", "CURRENT_TIME"};
+  static const char* const k17[] = {"CURRENT_TIMESTAMP"};
+  switch (word.size()) {
+  case 2:
+    return AnyWord(word, k2);
+  case 3:
+    return AnyWord(word, k3);
+  case 4:
+    return AnyWord(word, k4);
+  case 5:
+    return AnyWord(word, k5);
+  case 6:
+    return AnyWord(word, k6);
+  case 7:
+    return AnyWord(word, k7);
+  case 9:
+    return AnyWord(word, k9);
+  case 10:
+    return AnyWord(word, k10);
+  case 12:
+    return AnyWord(word, k12);
+  case 17:
+    return AnyWord(word, k17);
+  default:
+    return false;
+  }
+}
+
 class Rewriter {
 public:
   Rewriter(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names)
@@ -120,22 +168,19 @@ private:
   const Token& At(size_t i) const { return FTokens[i]; }
   bool TokenIs(size_t i, const char* word) const { return i < FTokens.size() && At(i).Is(word); }
   bool TokenIsSymbol(size_t i, const char* symbol) const {
-    return i < FTokens.size() && At(i).kind == Token::Symbol && At(i).text == symbol;
+    return i < FTokens.size() && At(i).kind == Token::Symbol && At(i).text[0] == symbol[0] &&
+           At(i).text == symbol;
   }
   // The token as it stands, made in place: most pieces are that.
   void Emit(size_t i) {
     const Token& t = At(i);
-    Piece& p = FOut.pieces.emplace_back();
-    p.kind = t.kind;
+    bool joined = i > 0 && At(i - 1).end == t.begin;
     // Only a quoted token's text differs from its value.
     if (t.kind == Token::String || t.kind == Token::QuotedName)
-      p.text.assign(FSql, t.begin, t.end - t.begin);
+      FOut.pieces.emplace_back(t.kind, FSql.substr(t.begin, t.end - t.begin), t.text, t.begin,
+                               t.end, joined);
     else
-      p.text = t.text;
-    p.value = t.text;
-    p.begin = t.begin;
-    p.end = t.end;
-    p.joined = i > 0 && At(i - 1).end == t.begin;
+      FOut.pieces.emplace_back(t.kind, t.text, t.text, t.begin, t.end, joined);
   }
   void Emit(size_t i, std::string text, Token::Kind kind) {
     const Token& t = At(i);
@@ -175,21 +220,23 @@ Rewritten Rewriter::Run() {
       continue;
     }
     if (t.kind == Token::Symbol) {
-      if (t.text == "(") {
+      // A symbol token is one character.
+      char symbol = t.text.size() == 1 ? t.text[0] : '\0';
+      if (symbol == '(') {
         FSelectSeen.push_back(false);
         FInFrom.push_back(false);
         FExpectTable = false;
-      } else if (t.text == ")" && FSelectSeen.size() > 1) {
+      } else if (symbol == ')' && FSelectSeen.size() > 1) {
         FSelectSeen.pop_back();
         FInFrom.pop_back();
-      } else if (t.text == "," && FInFrom.back()) {
+      } else if (symbol == ',' && FInFrom.back()) {
         FExpectTable = true;
         FWritePosition = false;
       }
       Emit(i);
       continue;
     }
-    if (t.kind == Token::Word) {
+    if (t.kind == Token::Word && ActsOn(t.text)) {
       if (t.Is("IF") && !FOut.pieces.empty() &&
           (FOut.pieces.back().Is("TABLE") || FOut.pieces.back().Is("VIEW") ||
            FOut.pieces.back().Is("INDEX") || FOut.pieces.back().Is("TRIGGER"))) {
@@ -654,6 +701,7 @@ bool EndsSelectList(const Piece& q) {
 // a semicolon in a trigger's body) or at n.
 std::vector<SelectItem> SelectItems(const std::vector<Piece>& p, size_t& i, size_t n) {
   std::vector<SelectItem> items;
+  items.reserve(4);
   size_t itemStart = i;
   for (;;) {
     if (i >= n || EndsSelectList(p[i]) || p[i].IsSymbol(",") || p[i].IsSymbol(")") ||

@@ -14,6 +14,7 @@
 #include "dblib/engine/Workspace.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -22,21 +23,31 @@ namespace dblib {
 namespace {
 
 // Character classes of the C locale, inline: the tokenizer runs for every statement.
-bool IsAsciiAlpha(unsigned char c) {
+constexpr bool IsAsciiAlpha(unsigned char c) {
   return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
 }
-bool IsAsciiDigit(unsigned char c) {
+constexpr bool IsAsciiDigit(unsigned char c) {
   return static_cast<unsigned char>(c - '0') < 10;
 }
-bool IsAsciiSpace(unsigned char c) {
+constexpr bool IsAsciiSpace(unsigned char c) {
   return c == ' ' || static_cast<unsigned char>(c - '\t') < 5; // \t \n \v \f \r
 }
 bool IsNameStart(unsigned char c) {
   return IsAsciiAlpha(c) || c == '_' || c >= 0x80;
 }
+// The bytes that continue a name, as a table: the tokenizer tests every byte of every name.
+constexpr std::array<bool, 256> kNamePart = [] {
+  std::array<bool, 256> part{};
+  for (int c = 0; c < 256; ++c) {
+    auto b = static_cast<unsigned char>(c);
+    part[b] = IsAsciiAlpha(b) || IsAsciiDigit(b) || c == '_' || c == '$' || c == '#' || c == '@' ||
+              c >= 0x80;
+  }
+  return part;
+}();
+
 bool IsNamePart(unsigned char c) {
-  return IsAsciiAlpha(c) || IsAsciiDigit(c) || c == '_' || c == '$' || c == '#' || c == '@' ||
-         c >= 0x80;
+  return kNamePart[c];
 }
 
 // Reads a delimited text (quote doubled inside) starting after the opening delimiter.
@@ -358,19 +369,19 @@ std::vector<Token> Tokenize(const std::string& sql) {
              (IsAsciiAlpha(sql[i]) || IsAsciiDigit(sql[i]) || sql[i] == '.' ||
               ((sql[i] == '+' || sql[i] == '-') && (sql[i - 1] == 'e' || sql[i - 1] == 'E'))))
         ++i;
-      tokens.push_back({Token::Number, sql.substr(b, i - b), b, i});
+      tokens.emplace_back(Token::Number, sql.substr(b, i - b), b, i);
     } else if (IsNameStart(c)) {
       size_t b = i;
       while (i < n && IsNamePart(sql[i]))
         ++i;
-      tokens.push_back({Token::Word, sql.substr(b, i - b), b, i});
+      tokens.emplace_back(Token::Word, sql.substr(b, i - b), b, i);
     } else if (c == '?' || (c == ':' && i + 1 < n && IsNameStart(sql[i + 1]))) {
       size_t b = i++;
       while (c == ':' && i < n && IsNamePart(sql[i]))
         ++i;
-      tokens.push_back({Token::HostVariable, sql.substr(b, i - b), b, i});
+      tokens.emplace_back(Token::HostVariable, sql.substr(b, i - b), b, i);
     } else {
-      tokens.push_back({Token::Symbol, std::string(1, static_cast<char>(c)), i, i + 1});
+      tokens.emplace_back(Token::Symbol, std::string(1, static_cast<char>(c)), i, i + 1);
       ++i;
     }
   }
@@ -378,7 +389,16 @@ std::vector<Token> Tokenize(const std::string& sql) {
 }
 
 bool SameWord(const std::string& text, const char* word) {
-  return EqualNoCase(text, word);
+  // EqualNoCase, a byte at a time without lowering the bytes that are the same.
+  size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(word[i]);
+    if (b == 0)
+      return false;
+    if (a != b && ((a | 0x20) != (b | 0x20) || !IsAsciiAlpha(a)))
+      return false;
+  }
+  return word[n] == 0;
 }
 
 bool IsWordName(const std::string& name) {
