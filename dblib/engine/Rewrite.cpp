@@ -202,8 +202,9 @@ private:
   const std::vector<Token>& FTokens;
   NameResolver& FNames;
   Rewritten FOut;
-  // Per parenthesis depth: a SELECT or DELETE was seen; its FROM list is being read.
-  std::vector<char> FSelectSeen{false}, FInFrom{false};
+  // Per parenthesis depth: a SELECT or DELETE was seen; its FROM list is being read. Kept in
+  // strings, whose short ones need no heap block.
+  std::string FSelectSeen = std::string(1, '\0'), FInFrom = std::string(1, '\0');
   bool FExpectTable = false, FWritePosition = false;
   bool FCreatesNamed = false; // CREATE TABLE or VIEW before its name
   int FOpenIfs = 0;
@@ -223,8 +224,8 @@ Rewritten Rewriter::Run() {
       // A symbol token is one character.
       char symbol = t.text.size() == 1 ? t.text[0] : '\0';
       if (symbol == '(') {
-        FSelectSeen.push_back(false);
-        FInFrom.push_back(false);
+        FSelectSeen.push_back('\0');
+        FInFrom.push_back('\0');
         FExpectTable = false;
       } else if (symbol == ')' && FSelectSeen.size() > 1) {
         FSelectSeen.pop_back();
