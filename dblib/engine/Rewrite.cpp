@@ -1260,9 +1260,18 @@ Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, Name
     RewriteCreateTable(p);
   else if (p.size() > 3 && p[0].Is("ALTER") && p[1].Is("TABLE"))
     RewriteAddColumn(p);
-  FitWrittenValues(p, names);
-  StoreComparedLiterals(p, out.tables, names);
-  if (std::any_of(p.begin(), p.end(), IsDivision)) {
+  // One look at the pieces tells which of the passes below can change anything.
+  bool writes = false, bigLiterals = false, divides = false;
+  for (const Piece& piece : p) {
+    writes = writes || piece.Is("INSERT") || piece.Is("UPDATE") || piece.Is("REPLACE");
+    bigLiterals = bigLiterals || IsUnsignedBigLiteral(piece);
+    divides = divides || IsDivision(piece);
+  }
+  if (writes)
+    FitWrittenValues(p, names);
+  if (bigLiterals)
+    StoreComparedLiterals(p, out.tables, names);
+  if (divides) {
     NameDividingColumns(sql, p);
     GuardDivisors(p);
   }

@@ -96,7 +96,7 @@ StatementHandle CompileWithNames(Connection& connection, Rewritten& text,
   sqlite3* db = connection.Handle();
   for (int attempt = 0;; ++attempt) {
     try {
-      return PrepareOne(db, text.Sql());
+      return text.unchanged.empty() ? PrepareOne(db, text.Sql()) : PrepareOne(db, text.unchanged);
     } catch (const SqlError& e) {
       if (attempt >= kMostVariableReferences)
         throw;
