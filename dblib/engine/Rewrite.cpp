@@ -176,11 +176,16 @@ private:
     const Token& t = At(i);
     bool joined = i > 0 && At(i - 1).end == t.begin;
     // Only a quoted token's text differs from its value.
+    Piece& p = FOut.pieces.emplace_back();
+    p.kind = t.kind;
     if (t.kind == Token::String || t.kind == Token::QuotedName)
-      FOut.pieces.emplace_back(t.kind, FSql.substr(t.begin, t.end - t.begin), t.text, t.begin,
-                               t.end, joined);
+      p.text.assign(FSql, t.begin, t.end - t.begin);
     else
-      FOut.pieces.emplace_back(t.kind, t.text, t.text, t.begin, t.end, joined);
+      p.text = t.text;
+    p.value = t.text;
+    p.begin = t.begin;
+    p.end = t.end;
+    p.joined = joined;
   }
   void Emit(size_t i, std::string text, Token::Kind kind) {
     const Token& t = At(i);

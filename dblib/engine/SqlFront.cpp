@@ -343,6 +343,14 @@ void SendMessage(Connection& connection, const MessageParts& parts, const std::s
 std::vector<Token> Tokenize(const std::string& sql) {
   std::vector<Token> tokens;
   tokens.reserve(sql.size() / 4 + 4);
+  // A token whose value is its text, made in place.
+  auto add = [&](Token::Kind kind, size_t begin, size_t end) {
+    Token& t = tokens.emplace_back();
+    t.kind = kind;
+    t.text.assign(sql, begin, end - begin);
+    t.begin = begin;
+    t.end = end;
+  };
   size_t i = 0, n = sql.size();
   while (i < n) {
     unsigned char c = sql[i];
@@ -369,19 +377,19 @@ std::vector<Token> Tokenize(const std::string& sql) {
              (IsAsciiAlpha(sql[i]) || IsAsciiDigit(sql[i]) || sql[i] == '.' ||
               ((sql[i] == '+' || sql[i] == '-') && (sql[i - 1] == 'e' || sql[i - 1] == 'E'))))
         ++i;
-      tokens.emplace_back(Token::Number, sql.substr(b, i - b), b, i);
+      add(Token::Number, b, i);
     } else if (IsNameStart(c)) {
       size_t b = i;
       while (i < n && IsNamePart(sql[i]))
         ++i;
-      tokens.emplace_back(Token::Word, sql.substr(b, i - b), b, i);
+      add(Token::Word, b, i);
     } else if (c == '?' || (c == ':' && i + 1 < n && IsNameStart(sql[i + 1]))) {
       size_t b = i++;
       while (c == ':' && i < n && IsNamePart(sql[i]))
         ++i;
-      tokens.emplace_back(Token::HostVariable, sql.substr(b, i - b), b, i);
+      add(Token::HostVariable, b, i);
     } else {
-      tokens.emplace_back(Token::Symbol, std::string(1, static_cast<char>(c)), i, i + 1);
+      add(Token::Symbol, i, i + 1);
       ++i;
     }
   }
