@@ -27,7 +27,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <unordered_map>
 
 extern char** environ;
@@ -103,7 +102,7 @@ public:
     Get<unsigned (*)(dblib::Tsqlca*)>("db_fini")(&FCa);
   }
   // Each entry point is looked up once: a lookup at every call would count against the library,
-  // whose callers link it.
+  // whose callers link it. Names are literals, told apart by their address.
   template <class F>
   F Get(const char* name) {
     void*& entry = FEntries[name];
@@ -166,7 +165,7 @@ public:
 
 private:
   void* FLib = nullptr;
-  std::unordered_map<std::string_view, void*> FEntries;
+  std::unordered_map<const char*, void*> FEntries;
   std::optional<bool> FRowCounts;
 };
 
