@@ -157,6 +157,14 @@ bool ActsOn(const std::string& word) {
   }
 }
 
+// The tokens of a dotted chain of names: the first at first, each next one after a ".".
+struct NameParts {
+  size_t first, count;
+  size_t operator[](size_t k) const { return first + 2 * k; }
+  size_t back() const { return first + 2 * (count - 1); }
+  size_t size() const { return count; }
+};
+
 class Rewriter {
 public:
   Rewriter(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names)
@@ -199,7 +207,7 @@ private:
   }
   void HostVariable(size_t i);
   size_t NameChain(size_t i);
-  void TableName(const std::vector<size_t>& parts, size_t next);
+  void TableName(const NameParts& parts, size_t next);
   void Catalogue(const char* query, const std::string& alias, size_t at, size_t next);
   bool TrailingLockClause(size_t i) const;
 
@@ -342,12 +350,12 @@ void Rewriter::HostVariable(size_t i) {
 
 // A name or a dotted chain of names starting at i; returns the index after it.
 size_t Rewriter::NameChain(size_t i) {
-  std::vector<size_t> parts{i};
+  NameParts parts{i, 1};
   size_t j = i + 1;
   while (TokenIsSymbol(j, ".") && j + 1 < FTokens.size() &&
          (At(j + 1).kind == Token::Word || At(j + 1).kind == Token::QuotedName ||
           (At(j + 1).kind == Token::Symbol && At(j + 1).text == "*"))) {
-    parts.push_back(j + 1);
+    ++parts.count;
     j += 2;
   }
   if (FExpectTable) {
@@ -364,7 +372,7 @@ size_t Rewriter::NameChain(size_t i) {
   return j;
 }
 
-void Rewriter::TableName(const std::vector<size_t>& parts, size_t next) {
+void Rewriter::TableName(const NameParts& parts, size_t next) {
   std::string alias;
   if (next + 1 < FTokens.size() && At(next).Is("AS") && At(next + 1).kind != Token::Symbol)
     alias = At(next + 1).text;
