@@ -3,6 +3,7 @@
 #include "dblib/engine/Status.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -100,10 +101,23 @@ char* PutVarint(char* p, uint64_t value) {
     *p = static_cast<char>(value);
     return p + 1;
   }
-  std::string bytes;
-  PutVarint(bytes, value);
-  std::memcpy(p, bytes.data(), bytes.size());
-  return p + bytes.size();
+  if (value & (uint64_t{0xff000000} << 32)) {
+    p[8] = static_cast<char>(value);
+    value >>= 8;
+    for (int i = 7; i >= 0; --i, value >>= 7)
+      p[i] = static_cast<char>((value & 0x7f) | 0x80);
+    return p + 9;
+  }
+  unsigned char bytes[9];
+  int n = 0;
+  do {
+    bytes[n++] = static_cast<unsigned char>((value & 0x7f) | 0x80);
+    value >>= 7;
+  } while (value != 0);
+  bytes[0] &= 0x7f;
+  for (int i = n - 1; i >= 0; --i)
+    *p++ = static_cast<char>(bytes[i]);
+  return p;
 }
 
 size_t VarintLength(uint64_t value) {
@@ -116,8 +130,9 @@ size_t VarintLength(uint64_t value) {
 }
 
 void PutBigEndian(char* p, uint64_t value) {
-  for (int i = 7; i >= 0; --i, value >>= 8)
-    p[i] = static_cast<char>(value & 0xff);
+  if constexpr (std::endian::native == std::endian::little)
+    value = __builtin_bswap64(value);
+  std::memcpy(p, &value, 8);
 }
 
 } // namespace
@@ -388,7 +403,7 @@ void ChangeRecorder::PreUpdate(void* self, sqlite3*, int op, const char* schema,
 
 uint32_t ChangeRecorder::TableIndex(const char* table) {
   // The name's address is SQLite's, stable while the schema is; the text decides.
-  if (table == FLastTable && FTables[FLastIndex] == table)
+  if (table == FLastTable && std::strcmp(FTables[FLastIndex].c_str(), table) == 0)
     return FLastIndex;
   uint32_t index;
   if (IgnoredTable(table)) {

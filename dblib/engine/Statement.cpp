@@ -11,6 +11,7 @@
 #include "dblib/engine/Workspace.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dblib {
 
@@ -31,6 +32,42 @@ void BindVariables(Connection& connection, sqlite3_stmt* statement, int first,
     if (!value)
       throw SqlError(kVariableNotFound, names[i]);
     BindValue(statement, first + static_cast<int>(i), value->View());
+  }
+}
+
+// Binds the host values of a prepared insert's usual kinds (NULL, int, double, a string for a
+// column that is not binary) straight from the variable, as ReadHost would read them; false for
+// every other kind, which ReadHost reads.
+bool BindCommonHost(sqlite3_stmt* statement, int index, const Tsqlvar& var, const SqlType& target) {
+  const char* data = static_cast<const char*>(var.sqldata);
+  if (target.code == kTypeUnsignedBigint)
+    return false;
+  if ((var.sqlind && *var.sqlind < 0) || !data) {
+    sqlite3_bind_null(statement, index);
+    return true;
+  }
+  switch (var.sqltype & 0x3fe) {
+  case kTypeInt: {
+    int32_t n;
+    std::memcpy(&n, data, 4);
+    sqlite3_bind_int(statement, index, n);
+    return true;
+  }
+  case kTypeDouble: {
+    double real;
+    std::memcpy(&real, data, 8);
+    sqlite3_bind_double(statement, index, real);
+    return true;
+  }
+  case kTypeString: {
+    if (target.IsBinary())
+      return false;
+    size_t len = var.sqllen > 0 ? static_cast<size_t>(var.sqllen) : 0;
+    sqlite3_bind_text(statement, index, data, static_cast<int>(strnlen(data, len)), SQLITE_STATIC);
+    return true;
+  }
+  default:
+    return false;
   }
 }
 
@@ -258,10 +295,14 @@ void Statement::BindInputs(Connection& connection, const Tsqlda* input) {
   CheckInputArea(input);
   sqlite3_stmt* s = Handle(connection);
   Workspace& workspace = connection.GetWorkspace();
-  for (size_t i = 0; i < FInputs.size(); ++i)
-    BindValue(s, static_cast<int>(i) + 1,
-              ReadHost(input->sqlvar[i], FInputs[i].type, FScratch[i], workspace));
-  BindVariables(connection, s, static_cast<int>(FInputs.size()) + 1, FVariableParameters);
+  for (size_t i = 0; i < FInputs.size(); ++i) {
+    const Tsqlvar& var = input->sqlvar[i];
+    const SqlType& target = FInputs[i].type;
+    if (!BindCommonHost(s, static_cast<int>(i) + 1, var, target))
+      BindValue(s, static_cast<int>(i) + 1, ReadHost(var, target, FScratch[i], workspace));
+  }
+  if (!FVariableParameters.empty())
+    BindVariables(connection, s, static_cast<int>(FInputs.size()) + 1, FVariableParameters);
 }
 
 int64_t Statement::Execute(Connection& connection, const Tsqlda* input, Tsqlda* output) {
