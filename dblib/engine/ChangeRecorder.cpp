@@ -393,6 +393,8 @@ void ChangeRecorder::PreUpdate(void* self, sqlite3*, int op, const char* schema,
     return;
   auto* recorder = static_cast<ChangeRecorder*>(self);
   try {
+    if (recorder->FArmed.statement && op == SQLITE_INSERT && recorder->RecordArmed(table, newKey))
+      return;
     recorder->Record(op, table, oldKey, newKey);
   } catch (const std::exception& e) {
     // The commit refuses a transaction whose changes are not all recorded.
@@ -419,6 +421,57 @@ uint32_t ChangeRecorder::TableIndex(const char* table) {
     FLastIndex = index;
   }
   return index;
+}
+
+uint32_t ChangeRecorder::TableNumber(const std::string& table) {
+  if (IgnoredTable(table.c_str()))
+    return kIgnoredTable;
+  auto [it, added] = FTableIndex.try_emplace(table, static_cast<uint32_t>(FTables.size()));
+  if (added)
+    FTables.push_back(table);
+  return it->second;
+}
+
+void ChangeRecorder::ArmInsert(sqlite3_stmt* statement, uint32_t table, int columns,
+                               const char* fields, size_t size) {
+  FArmed = {statement, sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0),
+            table,     columns,
+            fields,    size};
+}
+
+bool ChangeRecorder::RecordArmed(const char* table, sqlite3_int64 rowid) {
+  Armed armed = FArmed;
+  // One row at most; any other change is recorded as it comes.
+  FArmed.statement = nullptr;
+  if (armed.table == kIgnoredTable || sqlite3_preupdate_depth(FDb) != 0 ||
+      sqlite3_preupdate_count(FDb) != armed.columns ||
+      sqlite3_stmt_status(armed.statement, SQLITE_STMTSTATUS_REPREPARE, 0) != armed.prepares ||
+      TableIndex(table) != armed.table)
+    return false;
+  Segment& segment = FSegments.back();
+  if (segment.used.size() <= armed.table)
+    segment.used.resize(FTables.size());
+  segment.used[armed.table] = true;
+  PutInsert(segment, armed.table, static_cast<size_t>(armed.columns), rowid, armed.fields,
+            armed.size);
+  return true;
+}
+
+// The recorded form of an insert (see Record).
+void ChangeRecorder::PutInsert(Segment& segment, uint32_t index, size_t columns,
+                               sqlite3_int64 rowid, const char* fields, size_t size) {
+  constexpr size_t kMostHead = 5 + 1 + 3 + 2 * 10;
+  char* start = segment.changes.Extend(kMostHead + size);
+  char* p = PutVarint(start, index);
+  *p++ = static_cast<char>(SQLITE_INSERT);
+  p = PutVarint(p, columns);
+  p = PutVarint(p, static_cast<uint64_t>(rowid));
+  p = PutVarint(p, size);
+  if (size)
+    std::memcpy(p, fields, size);
+  p += size;
+  segment.changes.Truncate(segment.changes.Size() - (kMostHead + size) +
+                           static_cast<size_t>(p - start));
 }
 
 void ChangeRecorder::Record(int op, const char* table, sqlite3_int64 oldKey, sqlite3_int64 newKey) {

@@ -11,6 +11,9 @@
 #include "dblib/engine/Workspace.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace dblib {
@@ -33,6 +36,74 @@ void BindVariables(Connection& connection, sqlite3_stmt* statement, int first,
       throw SqlError(kVariableNotFound, names[i]);
     BindValue(statement, first + static_cast<int>(i), value->View());
   }
+}
+
+// Ends what a statement armed the change recorder with, whatever happens.
+struct DisarmGuard {
+  ChangeRecorder* recorder;
+  ~DisarmGuard() {
+    if (recorder)
+      recorder->Disarm();
+  }
+};
+
+// SQLite's affinity of a declared type.
+enum class Affinity { kBlob, kText, kNumeric, kInteger, kReal };
+
+Affinity AffinityOf(std::string type) {
+  std::transform(type.begin(), type.end(), type.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  auto has = [&](const char* part) { return type.find(part) != std::string::npos; };
+  if (has("INT"))
+    return Affinity::kInteger;
+  if (has("CHAR") || has("CLOB") || has("TEXT"))
+    return Affinity::kText;
+  if (has("BLOB") || type.empty())
+    return Affinity::kBlob;
+  if (has("REAL") || has("FLOA") || has("DOUB"))
+    return Affinity::kReal;
+  return Affinity::kNumeric;
+}
+
+// The table, the columns named and the host variable of each value of
+// "INSERT INTO table [(columns)] VALUES (?n, ...)"; false for any other statement.
+bool PlainInsert(const std::vector<Piece>& p, size_t hostVariables, std::string& table,
+                 std::vector<std::string>& names, std::vector<size_t>& inputs) {
+  size_t n = p.size(), i = 3;
+  if (n < 6 || !p[0].Is("INSERT") || !p[1].Is("INTO") || !p[2].IsName())
+    return false;
+  table = p[2].value;
+  auto list = [&](auto item) {
+    if (i >= n || !p[i].IsSymbol("("))
+      return false;
+    for (++i;; ++i) {
+      if (i >= n || !item(p[i]) || ++i >= n)
+        return false;
+      if (p[i].IsSymbol(")"))
+        return ++i, true;
+      if (!p[i].IsSymbol(","))
+        return false;
+    }
+  };
+  if (i < n && p[i].IsSymbol("(") && !list([&](const Piece& name) {
+        names.push_back(name.value);
+        return name.IsName();
+      }))
+    return false;
+  if (i >= n || !p[i].Is("VALUES"))
+    return false;
+  ++i;
+  bool values = list([&](const Piece& value) {
+    size_t number = 0;
+    const char* end = value.text.data() + value.text.size();
+    if (value.kind != Token::HostVariable || value.text.size() < 2 ||
+        std::from_chars(value.text.data() + 1, end, number).ptr != end || number < 1 ||
+        number > hostVariables)
+      return false;
+    inputs.push_back(number - 1);
+    return true;
+  });
+  return values && i == n;
 }
 
 // Binds the host values of a prepared insert's usual kinds (NULL, int, double, a string for a
@@ -318,7 +389,7 @@ int64_t Statement::Execute(Connection& connection, const Tsqlda* input, Tsqlda* 
     break;
   }
   BindInputs(connection, input);
-  return ExecuteSql(connection, output);
+  return ExecuteSql(connection, output, input);
 }
 
 int64_t Statement::RunToEnd(Connection& connection) {
@@ -336,7 +407,7 @@ int64_t Statement::RunToEnd(Connection& connection) {
   return 0;
 }
 
-int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
+int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output, const Tsqlda* input) {
   if (FDefinition)
     return ExecuteDefinition(connection);
   sqlite3* db = connection.Handle();
@@ -344,6 +415,8 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
   // Savepoints always nest inside the connection's own transaction.
   connection.EnterTransaction(FWrites || FSavepoint);
   ResetGuard reset{s};
+  DisarmGuard disarm{input && FWrites && ArmRecorder(connection, input, s) ? connection.Recorder()
+                                                                           : nullptr};
   auto deliverRow = [&] {
     int n = std::min<int>(sqlite3_column_count(s), output ? output->sqld : 0);
     for (int j = 0; j < n; ++j)
@@ -370,6 +443,147 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
   if (rc != SQLITE_DONE)
     Fail(connection, rc);
   return sqlite3_total_changes64(db) != before ? sqlite3_changes64(db) : 0;
+}
+
+struct Statement::InsertPlan {
+  struct Column {
+    size_t input;
+    Affinity affinity;
+    bool key;
+  };
+  bool plain = true; // the statement's form allows a plan
+  bool usable = false;
+  sqlite3_stmt* statement = nullptr;
+  int prepares = 0; // SQLite's preparations of the statement when the plan was made
+  ChangeRecorder* recorder = nullptr;
+  uint32_t table = 0;
+  std::vector<Column> columns;
+};
+
+void Statement::PlanInsert(Connection& connection, sqlite3_stmt* statement) {
+  InsertPlan& plan = *FInsertPlan;
+  plan.usable = false;
+  plan.statement = statement;
+  plan.prepares = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+  plan.recorder = connection.Recorder();
+  plan.columns.clear();
+  std::string table;
+  std::vector<std::string> names;
+  std::vector<size_t> inputs;
+  plan.plain = PlainInsert(FRewritten.pieces, FInputs.size(), table, names, inputs);
+  if (!plan.plain || !plan.recorder->Utf8() || (!names.empty() && names.size() != inputs.size()))
+    return;
+  SystemMode system(connection.Guard());
+  sqlite3* db = connection.Handle();
+  SqliteStatement named(db, "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND "
+                            "name = ? COLLATE NOCASE AND name NOT LIKE 'dbsys\\_%' ESCAPE '\\'");
+  if (!named.Bind(1, table).Step())
+    return;
+  table = named.Text(0);
+  SqliteStatement info(db, "SELECT name, type, pk, hidden FROM pragma_table_xinfo(?, 'main') "
+                           "ORDER BY cid");
+  info.Bind(1, table);
+  while (info.Step()) {
+    if (info.Integer(3) != 0)
+      return;
+    size_t at = plan.columns.size();
+    if (!names.empty()) {
+      std::string name = info.Text(0);
+      auto it = std::find_if(names.begin(), names.end(),
+                             [&](const std::string& n) { return EqualNoCase(n, name); });
+      if (it == names.end())
+        return;
+      at = static_cast<size_t>(it - names.begin());
+    }
+    if (at >= inputs.size())
+      return;
+    plan.columns.push_back({inputs[at], AffinityOf(info.Text(1)), info.Integer(2) > 0});
+  }
+  if (plan.columns.empty() || plan.columns.size() != inputs.size())
+    return;
+  plan.table = plan.recorder->TableNumber(table);
+  plan.usable = true;
+}
+
+bool Statement::ArmRecorder(Connection& connection, const Tsqlda* input, sqlite3_stmt* s) {
+  ChangeRecorder* recorder = connection.Recorder();
+  if (!recorder || FInputs.empty() || FKind != kSql)
+    return false;
+  if (!FInsertPlan)
+    FInsertPlan = std::make_unique<InsertPlan>();
+  InsertPlan& plan = *FInsertPlan;
+  if (!plan.plain)
+    return false;
+  // SQLite prepares a statement again after a schema change: the plan is made again with it.
+  if (plan.statement != s || plan.recorder != recorder ||
+      plan.prepares != sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0))
+    PlanInsert(connection, s);
+  if (!plan.usable)
+    return false;
+  // The fields as SQLite stores the values bound to the columns: numbers into a numeric column
+  // (an integral double as an integer, as SQLite keeps it), text into a text column.
+  ByteBuffer& fields = FInsertFields;
+  fields.Truncate(0);
+  for (const InsertPlan::Column& column : plan.columns) {
+    const Tsqlvar& var = input->sqlvar[column.input];
+    const SqlType& target = FInputs[column.input].type;
+    const char* data = static_cast<const char*>(var.sqldata);
+    if (target.code == kTypeUnsignedBigint)
+      return false;
+    auto number = [&](int type, uint64_t bits) {
+      char* p = fields.Extend(9);
+      *p = static_cast<char>(type);
+      if constexpr (std::endian::native == std::endian::little)
+        bits = __builtin_bswap64(bits);
+      std::memcpy(p + 1, &bits, 8);
+    };
+    bool numeric = column.affinity == Affinity::kInteger || column.affinity == Affinity::kReal ||
+                   column.affinity == Affinity::kNumeric;
+    int code = var.sqltype & 0x3fe;
+    if ((var.sqlind && *var.sqlind < 0) || !data) {
+      // NULL for a key may be the row number that SQLite gives it.
+      if (column.key)
+        return false;
+      *fields.Extend(1) = static_cast<char>(SQLITE_NULL);
+    } else if (code == kTypeInt && numeric) {
+      int32_t n;
+      std::memcpy(&n, data, 4);
+      number(SQLITE_INTEGER, static_cast<uint64_t>(static_cast<int64_t>(n)));
+    } else if (code == kTypeDouble && numeric) {
+      double real;
+      std::memcpy(&real, data, 8);
+      if (std::isnan(real))
+        return false;
+      constexpr double kBeyond = 9223372036854775808.0; // 2^63
+      bool inRange = real > -kBeyond && real < kBeyond;
+      auto integral = static_cast<int64_t>(inRange ? real : 0);
+      if (inRange && static_cast<double>(integral) == real && integral > INT64_MIN &&
+          integral < INT64_MAX) {
+        number(SQLITE_INTEGER, static_cast<uint64_t>(integral));
+      } else {
+        uint64_t bits;
+        std::memcpy(&bits, &real, 8);
+        number(SQLITE_FLOAT, bits);
+      }
+    } else if (code == kTypeString && column.affinity == Affinity::kText && !target.IsBinary()) {
+      size_t size = strnlen(data, var.sqllen > 0 ? static_cast<size_t>(var.sqllen) : 0);
+      // The type, the length as SQLite's variable-length integer, the bytes.
+      unsigned char groups[10];
+      int count = 0;
+      for (uint64_t left = size; count == 0 || left != 0; left >>= 7, ++count)
+        groups[count] = static_cast<unsigned char>((left & 0x7f) | (count ? 0x80 : 0));
+      char* p = fields.Extend(1 + static_cast<size_t>(count) + size);
+      *p++ = static_cast<char>(SQLITE_TEXT);
+      for (int i = count - 1; i >= 0; --i)
+        *p++ = static_cast<char>(groups[i]);
+      std::memcpy(p, data, size);
+    } else {
+      return false;
+    }
+  }
+  recorder->ArmInsert(s, plan.table, static_cast<int>(plan.columns.size()), fields.Data(),
+                      fields.Size());
+  return true;
 }
 
 int64_t Statement::ExecuteDefinition(Connection& connection) {

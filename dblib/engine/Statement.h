@@ -5,6 +5,7 @@
 // connection variables) keep their text and run at execution; "set v = ..." of a connection
 // variable evaluates its operands through SQLite and concatenates them byte for byte.
 #include "dblib/client/SqlRecords.h"
+#include "dblib/engine/ChangeRecorder.h"
 #include "dblib/engine/Inference.h"
 #include "dblib/engine/Rewrite.h"
 #include "dblib/engine/Sqlite.h"
@@ -90,7 +91,13 @@ private:
   sqlite3_stmt* Handle(Connection& connection);
   void CheckInputArea(const Tsqlda* input) const;
   void BindInputs(Connection& connection, const Tsqlda* input);
-  int64_t ExecuteSql(Connection& connection, Tsqlda* output);
+  int64_t ExecuteSql(Connection& connection, Tsqlda* output, const Tsqlda* input = nullptr);
+  // A plain insert of host values: hands the fields of its row to the change recorder, so that
+  // SQLite need not unpack the row for the log; false when the statement or its values do not
+  // allow it.
+  struct InsertPlan;
+  bool ArmRecorder(Connection& connection, const Tsqlda* input, sqlite3_stmt* statement);
+  void PlanInsert(Connection& connection, sqlite3_stmt* statement);
   int64_t ExecuteDefinition(Connection& connection);
   [[noreturn]] void Fail(Connection& connection, int rc) const;
   int64_t ExecuteSetVariable(Connection& connection);
@@ -114,6 +121,8 @@ private:
   std::string FTarget;     // the variable a SET assigns
   bool FAppend = false;    // "set v = v || ...": the operands after v are appended to it
   std::unique_ptr<CallStatement> FCall;
+  std::unique_ptr<InsertPlan> FInsertPlan;
+  ByteBuffer FInsertFields;
 };
 
 } // namespace dblib
