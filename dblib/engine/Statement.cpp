@@ -362,9 +362,10 @@ void Statement::CheckInputArea(const Tsqlda* input) const {
                    std::to_string(input->sqld) + " for " + std::to_string(FInputs.size()));
 }
 
-void Statement::BindInputs(Connection& connection, const Tsqlda* input) {
+void Statement::BindInputs(Connection& connection, const Tsqlda* input, sqlite3_stmt* s) {
   CheckInputArea(input);
-  sqlite3_stmt* s = Handle(connection);
+  if (!s)
+    s = Handle(connection);
   Workspace& workspace = connection.GetWorkspace();
   for (size_t i = 0; i < FInputs.size(); ++i) {
     const Tsqlvar& var = input->sqlvar[i];
@@ -388,8 +389,11 @@ int64_t Statement::Execute(Connection& connection, const Tsqlda* input, Tsqlda* 
   case kSql:
     break;
   }
-  BindInputs(connection, input);
-  return ExecuteSql(connection, output, input);
+  bool armed = false;
+  sqlite3_stmt* s = PlannedInsert(connection, input, armed);
+  DisarmGuard disarm{armed ? connection.Recorder() : nullptr};
+  BindInputs(connection, input, s);
+  return ExecuteSql(connection, output, s);
 }
 
 int64_t Statement::RunToEnd(Connection& connection) {
@@ -407,16 +411,13 @@ int64_t Statement::RunToEnd(Connection& connection) {
   return 0;
 }
 
-int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output, const Tsqlda* input) {
+int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output, sqlite3_stmt* s) {
   if (FDefinition)
     return ExecuteDefinition(connection);
   sqlite3* db = connection.Handle();
-  sqlite3_stmt* s = Handle(connection);
   // Savepoints always nest inside the connection's own transaction.
   connection.EnterTransaction(FWrites || FSavepoint);
   ResetGuard reset{s};
-  DisarmGuard disarm{input && FWrites && ArmRecorder(connection, input, s) ? connection.Recorder()
-                                                                           : nullptr};
   auto deliverRow = [&] {
     int n = std::min<int>(sqlite3_column_count(s), output ? output->sqld : 0);
     for (int j = 0; j < n; ++j)
@@ -445,11 +446,22 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output, const Tsql
   return sqlite3_total_changes64(db) != before ? sqlite3_changes64(db) : 0;
 }
 
+// What the engine's type and length constraints of a column accept, checked here for a host
+// value of the usual kinds before a plain insert runs without them.
+enum class Accepts {
+  kAnything, // the column has no constraint of its own
+  kRange,    // an integer from low to high
+  kNumber,   // any number
+  kBytes,    // text of at most high bytes
+};
+
 struct Statement::InsertPlan {
   struct Column {
     size_t input;
     Affinity affinity;
     bool key;
+    Accepts accepts;
+    int64_t low = 0, high = 0;
   };
   bool plain = true; // the statement's form allows a plan
   bool usable = false;
@@ -457,12 +469,112 @@ struct Statement::InsertPlan {
   int prepares = 0; // SQLite's preparations of the statement when the plan was made
   ChangeRecorder* recorder = nullptr;
   uint32_t table = 0;
+  bool recordable = false;
+  // The statement compiled without the table's CHECK constraints, when they are the engine's
+  // type and length constraints alone (and no trigger runs with it).
+  StatementHandle unchecked;
+  int uncheckedPrepares = 0;
   std::vector<Column> columns;
 };
 
+namespace {
+
+// What the constraints the engine gives a column of that type accept, and the text of each of
+// them as the table's definition holds it; false for a type whose constraints are not checked
+// here.
+bool AcceptedValues(const SqlType& type, const std::string& name, Accepts& accepts, int64_t& low,
+                    int64_t& high, std::vector<std::string>& constraints) {
+  std::string column = QuoteName(name);
+  size_t before = constraints.size();
+  for (const auto& [label, check] :
+       {std::pair{kTypeLabel, TypeCheck(type, column)}, {kLengthLabel, LengthCheck(type, column)}})
+    if (!check.empty())
+      constraints.push_back("CONSTRAINT " + QuoteName(std::string(label) + name) + " CHECK (" +
+                            check + ")");
+  accepts = Accepts::kRange;
+  switch (type.code) {
+  case kTypeTinyint:
+    low = 0, high = 255;
+    return true;
+  case kTypeSmallint:
+    low = -32768, high = 32767;
+    return true;
+  case kTypeUnsignedSmallint:
+    low = 0, high = 65535;
+    return true;
+  case kTypeInt:
+    low = INT32_MIN, high = INT32_MAX;
+    return true;
+  case kTypeUnsignedInt:
+    low = 0, high = UINT32_MAX;
+    return true;
+  case kTypeBigint:
+    low = INT64_MIN + 1, high = INT64_MAX - 1;
+    return true;
+  case kTypeBit:
+    low = 0, high = 1;
+    return true;
+  case kTypeReal:
+  case kTypeDouble:
+    accepts = Accepts::kNumber;
+    return true;
+  default:
+    break;
+  }
+  if (constraints.size() == before) {
+    accepts = Accepts::kAnything;
+    return true;
+  }
+  // char(n), varchar(n) count bytes, nchar(n), nvarchar(n) characters: n bytes fit either.
+  if (constraints.size() == before + 1 && !LengthCheck(type, column).empty() && !type.IsBinary()) {
+    accepts = Accepts::kBytes;
+    high = type.length;
+    return true;
+  }
+  return false;
+}
+
+// Compiles sql without CHECK constraints. The flag pragma takes effect when SQLite compiles
+// it; run, it would also expire every prepared statement of the connection (the one compiled
+// here among them), so it is compiled and never run.
+StatementHandle PrepareUnchecked(Connection& connection, const std::string& sql) {
+  sqlite3* db = connection.Handle();
+  auto flag = [&](const char* pragma) {
+    SystemMode system(connection.Guard());
+    sqlite3_stmt* compiled = nullptr;
+    int rc = sqlite3_prepare_v2(db, pragma, -1, &compiled, nullptr);
+    sqlite3_finalize(compiled);
+    return rc == SQLITE_OK;
+  };
+  auto ignored = [&] {
+    SystemMode system(connection.Guard());
+    SqliteStatement query(db, "PRAGMA ignore_check_constraints");
+    return query.Step() && query.Integer(0) != 0;
+  };
+  if (!flag("PRAGMA ignore_check_constraints = 1"))
+    return nullptr;
+  StatementHandle unchecked;
+  if (ignored()) {
+    sqlite3_stmt* compiled = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &compiled, nullptr) == SQLITE_OK)
+      unchecked.reset(compiled);
+  }
+  for (int attempt = 0; !flag("PRAGMA ignore_check_constraints = 0") || ignored(); ++attempt)
+    if (attempt >= 3)
+      throw SqlError(kOutOfMemory);
+  return unchecked;
+}
+
+bool InRange(const Statement::InsertPlan::Column& column, int64_t n) {
+  return n >= column.low && n <= column.high;
+}
+
+} // namespace
+
 void Statement::PlanInsert(Connection& connection, sqlite3_stmt* statement) {
   InsertPlan& plan = *FInsertPlan;
-  plan.usable = false;
+  plan.usable = plan.recordable = false;
+  plan.unchecked.reset();
   plan.statement = statement;
   plan.prepares = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
   plan.recorder = connection.Recorder();
@@ -471,66 +583,107 @@ void Statement::PlanInsert(Connection& connection, sqlite3_stmt* statement) {
   std::vector<std::string> names;
   std::vector<size_t> inputs;
   plan.plain = PlainInsert(FRewritten.pieces, FInputs.size(), table, names, inputs);
-  if (!plan.plain || !plan.recorder->Utf8() || (!names.empty() && names.size() != inputs.size()))
+  if (!plan.plain || (!names.empty() && names.size() != inputs.size()))
     return;
-  SystemMode system(connection.Guard());
   sqlite3* db = connection.Handle();
-  SqliteStatement named(db, "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND "
-                            "name = ? COLLATE NOCASE AND name NOT LIKE 'dbsys\\_%' ESCAPE '\\'");
-  if (!named.Bind(1, table).Step())
-    return;
-  table = named.Text(0);
-  SqliteStatement info(db, "SELECT name, type, pk, hidden FROM pragma_table_xinfo(?, 'main') "
-                           "ORDER BY cid");
-  info.Bind(1, table);
-  while (info.Step()) {
-    if (info.Integer(3) != 0)
+  std::string definition;
+  bool checkable = true;
+  std::vector<std::string> constraints;
+  {
+    SystemMode system(connection.Guard());
+    SqliteStatement named(db, "SELECT name, sql FROM main.sqlite_schema WHERE type = 'table' AND "
+                              "name = ? COLLATE NOCASE AND name NOT LIKE 'dbsys\\_%' ESCAPE '\\'");
+    if (!named.Bind(1, table).Step())
       return;
-    size_t at = plan.columns.size();
-    if (!names.empty()) {
-      std::string name = info.Text(0);
-      auto it = std::find_if(names.begin(), names.end(),
-                             [&](const std::string& n) { return EqualNoCase(n, name); });
-      if (it == names.end())
+    table = named.Text(0);
+    definition = named.Text(1);
+    SqliteStatement info(db, "SELECT name, type, pk, hidden FROM pragma_table_xinfo(?, 'main') "
+                             "ORDER BY cid");
+    info.Bind(1, table);
+    while (info.Step()) {
+      if (info.Integer(3) != 0)
         return;
-      at = static_cast<size_t>(it - names.begin());
+      std::string name = info.Text(0);
+      size_t at = plan.columns.size();
+      if (!names.empty()) {
+        auto it = std::find_if(names.begin(), names.end(),
+                               [&](const std::string& n) { return EqualNoCase(n, name); });
+        if (it == names.end())
+          return;
+        at = static_cast<size_t>(it - names.begin());
+      }
+      if (at >= inputs.size())
+        return;
+      InsertPlan::Column column{inputs[at], AffinityOf(info.Text(1)), info.Integer(2) > 0,
+                                Accepts::kAnything};
+      checkable = AcceptedValues(ParseDeclaredType(info.Text(1)), name, column.accepts, column.low,
+                                 column.high, constraints) &&
+                  checkable;
+      plan.columns.push_back(column);
     }
-    if (at >= inputs.size())
+    if (plan.columns.empty() || plan.columns.size() != inputs.size())
       return;
-    plan.columns.push_back({inputs[at], AffinityOf(info.Text(1)), info.Integer(2) > 0});
+    SqliteStatement triggers(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'trigger' AND "
+                                 "tbl_name = ?1 COLLATE NOCASE UNION ALL SELECT 1 FROM "
+                                 "temp.sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
+                                 "COLLATE NOCASE");
+    checkable = checkable && !triggers.Bind(1, table).Step();
   }
-  if (plan.columns.empty() || plan.columns.size() != inputs.size())
-    return;
-  plan.table = plan.recorder->TableNumber(table);
   plan.usable = true;
+  if (plan.recorder && plan.recorder->Utf8()) {
+    plan.table = plan.recorder->TableNumber(table);
+    plan.recordable = true;
+  }
+  // The table's CHECK constraints must be the engine's alone, each as it makes it.
+  size_t checks = 0;
+  for (const Token& token : StatementTokens(definition))
+    checks += token.Is("CHECK");
+  checkable = checkable && checks == constraints.size() &&
+              std::all_of(constraints.begin(), constraints.end(), [&](const std::string& c) {
+                return definition.find(c) != std::string::npos;
+              });
+  if (checkable && checks > 0) {
+    plan.unchecked = PrepareUnchecked(connection, FSql);
+    if (plan.unchecked)
+      plan.uncheckedPrepares =
+          sqlite3_stmt_status(plan.unchecked.get(), SQLITE_STMTSTATUS_REPREPARE, 0);
+  }
 }
 
-bool Statement::ArmRecorder(Connection& connection, const Tsqlda* input, sqlite3_stmt* s) {
-  ChangeRecorder* recorder = connection.Recorder();
-  if (!recorder || FInputs.empty() || FKind != kSql)
-    return false;
+sqlite3_stmt* Statement::PlannedInsert(Connection& connection, const Tsqlda* input, bool& armed) {
+  armed = false;
+  sqlite3_stmt* s = Handle(connection);
+  if (FKind != kSql || FDefinition || !FWrites || !input || FInputs.empty())
+    return s;
   if (!FInsertPlan)
     FInsertPlan = std::make_unique<InsertPlan>();
   InsertPlan& plan = *FInsertPlan;
   if (!plan.plain)
-    return false;
+    return s;
+  ChangeRecorder* recorder = connection.Recorder();
   // SQLite prepares a statement again after a schema change: the plan is made again with it.
   if (plan.statement != s || plan.recorder != recorder ||
-      plan.prepares != sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0))
+      plan.prepares != sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0) ||
+      (plan.unchecked &&
+       plan.uncheckedPrepares !=
+           sqlite3_stmt_status(plan.unchecked.get(), SQLITE_STMTSTATUS_REPREPARE, 0)))
     PlanInsert(connection, s);
   if (!plan.usable)
-    return false;
+    return s;
+  bool record = plan.recordable, unchecked = plan.unchecked != nullptr;
   // The fields as SQLite stores the values bound to the columns: numbers into a numeric column
   // (an integral double as an integer, as SQLite keeps it), text into a text column.
   ByteBuffer& fields = FInsertFields;
   fields.Truncate(0);
   for (const InsertPlan::Column& column : plan.columns) {
+    if (!record && !unchecked)
+      break;
     const Tsqlvar& var = input->sqlvar[column.input];
     const SqlType& target = FInputs[column.input].type;
     const char* data = static_cast<const char*>(var.sqldata);
-    if (target.code == kTypeUnsignedBigint)
-      return false;
     auto number = [&](int type, uint64_t bits) {
+      if (!record)
+        return;
       char* p = fields.Extend(9);
       *p = static_cast<char>(type);
       if constexpr (std::endian::native == std::endian::little)
@@ -540,25 +693,34 @@ bool Statement::ArmRecorder(Connection& connection, const Tsqlda* input, sqlite3
     bool numeric = column.affinity == Affinity::kInteger || column.affinity == Affinity::kReal ||
                    column.affinity == Affinity::kNumeric;
     int code = var.sqltype & 0x3fe;
-    if ((var.sqlind && *var.sqlind < 0) || !data) {
+    if (target.code == kTypeUnsignedBigint) {
+      record = false;
+      unchecked = unchecked && column.accepts == Accepts::kAnything;
+    } else if ((var.sqlind && *var.sqlind < 0) || !data) {
       // NULL for a key may be the row number that SQLite gives it.
-      if (column.key)
-        return false;
-      *fields.Extend(1) = static_cast<char>(SQLITE_NULL);
+      record = record && !column.key;
+      if (record)
+        *fields.Extend(1) = static_cast<char>(SQLITE_NULL);
     } else if (code == kTypeInt && numeric) {
       int32_t n;
       std::memcpy(&n, data, 4);
+      unchecked = unchecked && (column.accepts != Accepts::kRange || InRange(column, n)) &&
+                  column.accepts != Accepts::kBytes;
       number(SQLITE_INTEGER, static_cast<uint64_t>(static_cast<int64_t>(n)));
     } else if (code == kTypeDouble && numeric) {
       double real;
       std::memcpy(&real, data, 8);
-      if (std::isnan(real))
-        return false;
       constexpr double kBeyond = 9223372036854775808.0; // 2^63
       bool inRange = real > -kBeyond && real < kBeyond;
       auto integral = static_cast<int64_t>(inRange ? real : 0);
-      if (inRange && static_cast<double>(integral) == real && integral > INT64_MIN &&
-          integral < INT64_MAX) {
+      bool whole = inRange && static_cast<double>(integral) == real && integral > INT64_MIN &&
+                   integral < INT64_MAX;
+      unchecked = unchecked &&
+                  (column.accepts != Accepts::kRange || (whole && InRange(column, integral))) &&
+                  column.accepts != Accepts::kBytes;
+      if (std::isnan(real)) {
+        record = false;
+      } else if (whole) {
         number(SQLITE_INTEGER, static_cast<uint64_t>(integral));
       } else {
         uint64_t bits;
@@ -567,6 +729,11 @@ bool Statement::ArmRecorder(Connection& connection, const Tsqlda* input, sqlite3
       }
     } else if (code == kTypeString && column.affinity == Affinity::kText && !target.IsBinary()) {
       size_t size = strnlen(data, var.sqllen > 0 ? static_cast<size_t>(var.sqllen) : 0);
+      unchecked = unchecked &&
+                  (column.accepts == Accepts::kAnything ||
+                   (column.accepts == Accepts::kBytes && size <= static_cast<size_t>(column.high)));
+      if (!record)
+        continue;
       // The type, the length as SQLite's variable-length integer, the bytes.
       unsigned char groups[10];
       int count = 0;
@@ -578,12 +745,17 @@ bool Statement::ArmRecorder(Connection& connection, const Tsqlda* input, sqlite3
         *p++ = static_cast<char>(groups[i]);
       std::memcpy(p, data, size);
     } else {
-      return false;
+      record = false;
+      unchecked = unchecked && column.accepts == Accepts::kAnything;
     }
   }
-  recorder->ArmInsert(s, plan.table, static_cast<int>(plan.columns.size()), fields.Data(),
-                      fields.Size());
-  return true;
+  sqlite3_stmt* run = unchecked ? plan.unchecked.get() : s;
+  if (record) {
+    recorder->ArmInsert(run, plan.table, static_cast<int>(plan.columns.size()), fields.Data(),
+                        fields.Size());
+    armed = true;
+  }
+  return run;
 }
 
 int64_t Statement::ExecuteDefinition(Connection& connection) {

@@ -90,13 +90,20 @@ private:
   // The prepared SQLite statement, prepared again after an open took it.
   sqlite3_stmt* Handle(Connection& connection);
   void CheckInputArea(const Tsqlda* input) const;
-  void BindInputs(Connection& connection, const Tsqlda* input);
-  int64_t ExecuteSql(Connection& connection, Tsqlda* output, const Tsqlda* input = nullptr);
-  // A plain insert of host values: hands the fields of its row to the change recorder, so that
-  // SQLite need not unpack the row for the log; false when the statement or its values do not
-  // allow it.
+  // Binds to statement, by default the prepared one.
+  void BindInputs(Connection& connection, const Tsqlda* input, sqlite3_stmt* statement = nullptr);
+  int64_t ExecuteSql(Connection& connection, Tsqlda* output, sqlite3_stmt* statement);
+
+public:
   struct InsertPlan;
-  bool ArmRecorder(Connection& connection, const Tsqlda* input, sqlite3_stmt* statement);
+
+private:
+  // The SQLite statement an execution runs. A plain insert of host values into every column of
+  // a table runs without the engine's type and length constraints when its values meet them
+  // (checked here), and hands the fields of its row to the change recorder (armed), so that
+  // SQLite need not unpack the row for the log. The plan behind it is made again when SQLite
+  // prepares the statement again (a schema change).
+  sqlite3_stmt* PlannedInsert(Connection& connection, const Tsqlda* input, bool& armed);
   void PlanInsert(Connection& connection, sqlite3_stmt* statement);
   int64_t ExecuteDefinition(Connection& connection);
   [[noreturn]] void Fail(Connection& connection, int rc) const;
