@@ -106,39 +106,56 @@ bool PlainInsert(const std::vector<Piece>& p, size_t hostVariables, std::string&
   return values && i == n;
 }
 
-// Binds the host values of a prepared insert's usual kinds (NULL, int, double, a string for a
-// column that is not binary) straight from the variable, as ReadHost would read them; false for
-// every other kind, which ReadHost reads.
-bool BindCommonHost(sqlite3_stmt* statement, int index, const Tsqlvar& var, const SqlType& target) {
+// The host value of the usual kinds of a prepared insert (NULL, int, double, a string for a
+// column that is not binary) read straight from the variable, as ReadHost would read it; false
+// for every other kind, which ReadHost reads.
+bool CommonHostValue(const Tsqlvar& var, const SqlType& target, ValueView& value) {
   const char* data = static_cast<const char*>(var.sqldata);
   if (target.code == kTypeUnsignedBigint)
     return false;
   if ((var.sqlind && *var.sqlind < 0) || !data) {
-    sqlite3_bind_null(statement, index);
+    value.type = SQLITE_NULL;
     return true;
   }
   switch (var.sqltype & 0x3fe) {
   case kTypeInt: {
     int32_t n;
     std::memcpy(&n, data, 4);
-    sqlite3_bind_int(statement, index, n);
+    value.type = SQLITE_INTEGER;
+    value.integer = n;
     return true;
   }
-  case kTypeDouble: {
-    double real;
-    std::memcpy(&real, data, 8);
-    sqlite3_bind_double(statement, index, real);
+  case kTypeDouble:
+    value.type = SQLITE_FLOAT;
+    std::memcpy(&value.real, data, 8);
     return true;
-  }
-  case kTypeString: {
+  case kTypeString:
     if (target.IsBinary())
       return false;
-    size_t len = var.sqllen > 0 ? static_cast<size_t>(var.sqllen) : 0;
-    sqlite3_bind_text(statement, index, data, static_cast<int>(strnlen(data, len)), SQLITE_STATIC);
+    value.type = SQLITE_TEXT;
+    value.data = data;
+    value.size = strnlen(data, var.sqllen > 0 ? static_cast<size_t>(var.sqllen) : 0);
     return true;
-  }
   default:
     return false;
+  }
+}
+
+// BindValue for the values CommonHostValue reads.
+inline void BindCommonValue(sqlite3_stmt* statement, int index, const ValueView& value) {
+  switch (value.type) {
+  case SQLITE_INTEGER:
+    sqlite3_bind_int64(statement, index, value.integer);
+    break;
+  case SQLITE_FLOAT:
+    sqlite3_bind_double(statement, index, value.real);
+    break;
+  case SQLITE_TEXT:
+    sqlite3_bind_text(statement, index, value.data, static_cast<int>(value.size), SQLITE_STATIC);
+    break;
+  default:
+    sqlite3_bind_null(statement, index);
+    break;
   }
 }
 
@@ -370,7 +387,10 @@ void Statement::BindInputs(Connection& connection, const Tsqlda* input, sqlite3_
   for (size_t i = 0; i < FInputs.size(); ++i) {
     const Tsqlvar& var = input->sqlvar[i];
     const SqlType& target = FInputs[i].type;
-    if (!BindCommonHost(s, static_cast<int>(i) + 1, var, target))
+    ValueView value;
+    if (CommonHostValue(var, target, value))
+      BindCommonValue(s, static_cast<int>(i) + 1, value);
+    else
       BindValue(s, static_cast<int>(i) + 1, ReadHost(var, target, FScratch[i], workspace));
   }
   if (!FVariableParameters.empty())
@@ -389,10 +409,11 @@ int64_t Statement::Execute(Connection& connection, const Tsqlda* input, Tsqlda* 
   case kSql:
     break;
   }
-  bool armed = false;
-  sqlite3_stmt* s = PlannedInsert(connection, input, armed);
+  bool bound = false, armed = false;
+  sqlite3_stmt* s = PlannedInsert(connection, input, bound, armed);
   DisarmGuard disarm{armed ? connection.Recorder() : nullptr};
-  BindInputs(connection, input, s);
+  if (!bound)
+    BindInputs(connection, input, s);
   return ExecuteSql(connection, output, s);
 }
 
@@ -623,6 +644,10 @@ void Statement::PlanInsert(Connection& connection, sqlite3_stmt* statement) {
     }
     if (plan.columns.empty() || plan.columns.size() != inputs.size())
       return;
+    // Every host variable is one of the values, so that binding the columns binds them all.
+    for (size_t i = 0; i < FInputs.size(); ++i)
+      if (std::find(inputs.begin(), inputs.end(), i) == inputs.end())
+        return;
     SqliteStatement triggers(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'trigger' AND "
                                  "tbl_name = ?1 COLLATE NOCASE UNION ALL SELECT 1 FROM "
                                  "temp.sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
@@ -650,11 +675,14 @@ void Statement::PlanInsert(Connection& connection, sqlite3_stmt* statement) {
   }
 }
 
-sqlite3_stmt* Statement::PlannedInsert(Connection& connection, const Tsqlda* input, bool& armed) {
-  armed = false;
+sqlite3_stmt* Statement::PlannedInsert(Connection& connection, const Tsqlda* input, bool& bound,
+                                       bool& armed) {
+  bound = armed = false;
   sqlite3_stmt* s = Handle(connection);
-  if (FKind != kSql || FDefinition || !FWrites || !input || FInputs.empty())
+  if (FKind != kSql || FDefinition || !FWrites || !input || FInputs.empty() ||
+      !FVariableParameters.empty())
     return s;
+  CheckInputArea(input);
   if (!FInsertPlan)
     FInsertPlan = std::make_unique<InsertPlan>();
   InsertPlan& plan = *FInsertPlan;
@@ -675,12 +703,17 @@ sqlite3_stmt* Statement::PlannedInsert(Connection& connection, const Tsqlda* inp
   // (an integral double as an integer, as SQLite keeps it), text into a text column.
   ByteBuffer& fields = FInsertFields;
   fields.Truncate(0);
-  for (const InsertPlan::Column& column : plan.columns) {
-    if (!record && !unchecked)
-      break;
-    const Tsqlvar& var = input->sqlvar[column.input];
-    const SqlType& target = FInputs[column.input].type;
-    const char* data = static_cast<const char*>(var.sqldata);
+  FInsertValues.resize(plan.columns.size());
+  constexpr int kOtherKind = -1; // read by ReadHost
+  for (size_t c = 0; c < plan.columns.size(); ++c) {
+    const InsertPlan::Column& column = plan.columns[c];
+    ValueView& value = FInsertValues[c];
+    if (!CommonHostValue(input->sqlvar[column.input], FInputs[column.input].type, value)) {
+      value.type = kOtherKind;
+      record = false;
+      unchecked = unchecked && column.accepts == Accepts::kAnything;
+      continue;
+    }
     auto number = [&](int type, uint64_t bits) {
       if (!record)
         return;
@@ -692,32 +725,24 @@ sqlite3_stmt* Statement::PlannedInsert(Connection& connection, const Tsqlda* inp
     };
     bool numeric = column.affinity == Affinity::kInteger || column.affinity == Affinity::kReal ||
                    column.affinity == Affinity::kNumeric;
-    int code = var.sqltype & 0x3fe;
-    if (target.code == kTypeUnsignedBigint) {
-      record = false;
-      unchecked = unchecked && column.accepts == Accepts::kAnything;
-    } else if ((var.sqlind && *var.sqlind < 0) || !data) {
+    if (value.type == SQLITE_NULL) {
       // NULL for a key may be the row number that SQLite gives it.
       record = record && !column.key;
       if (record)
         *fields.Extend(1) = static_cast<char>(SQLITE_NULL);
-    } else if (code == kTypeInt && numeric) {
-      int32_t n;
-      std::memcpy(&n, data, 4);
-      unchecked = unchecked && (column.accepts != Accepts::kRange || InRange(column, n)) &&
-                  column.accepts != Accepts::kBytes;
-      number(SQLITE_INTEGER, static_cast<uint64_t>(static_cast<int64_t>(n)));
-    } else if (code == kTypeDouble && numeric) {
-      double real;
-      std::memcpy(&real, data, 8);
+    } else if (value.type == SQLITE_INTEGER && numeric) {
+      unchecked = unchecked && column.accepts != Accepts::kBytes &&
+                  (column.accepts != Accepts::kRange || InRange(column, value.integer));
+      number(SQLITE_INTEGER, static_cast<uint64_t>(value.integer));
+    } else if (value.type == SQLITE_FLOAT && numeric) {
+      double real = value.real;
       constexpr double kBeyond = 9223372036854775808.0; // 2^63
       bool inRange = real > -kBeyond && real < kBeyond;
       auto integral = static_cast<int64_t>(inRange ? real : 0);
       bool whole = inRange && static_cast<double>(integral) == real && integral > INT64_MIN &&
                    integral < INT64_MAX;
-      unchecked = unchecked &&
-                  (column.accepts != Accepts::kRange || (whole && InRange(column, integral))) &&
-                  column.accepts != Accepts::kBytes;
+      unchecked = unchecked && column.accepts != Accepts::kBytes &&
+                  (column.accepts != Accepts::kRange || (whole && InRange(column, integral)));
       if (std::isnan(real)) {
         record = false;
       } else if (whole) {
@@ -727,29 +752,40 @@ sqlite3_stmt* Statement::PlannedInsert(Connection& connection, const Tsqlda* inp
         std::memcpy(&bits, &real, 8);
         number(SQLITE_FLOAT, bits);
       }
-    } else if (code == kTypeString && column.affinity == Affinity::kText && !target.IsBinary()) {
-      size_t size = strnlen(data, var.sqllen > 0 ? static_cast<size_t>(var.sqllen) : 0);
-      unchecked = unchecked &&
-                  (column.accepts == Accepts::kAnything ||
-                   (column.accepts == Accepts::kBytes && size <= static_cast<size_t>(column.high)));
+    } else if (value.type == SQLITE_TEXT && column.affinity == Affinity::kText) {
+      unchecked =
+          unchecked &&
+          (column.accepts == Accepts::kAnything ||
+           (column.accepts == Accepts::kBytes && value.size <= static_cast<size_t>(column.high)));
       if (!record)
         continue;
       // The type, the length as SQLite's variable-length integer, the bytes.
       unsigned char groups[10];
       int count = 0;
-      for (uint64_t left = size; count == 0 || left != 0; left >>= 7, ++count)
+      for (uint64_t left = value.size; count == 0 || left != 0; left >>= 7, ++count)
         groups[count] = static_cast<unsigned char>((left & 0x7f) | (count ? 0x80 : 0));
-      char* p = fields.Extend(1 + static_cast<size_t>(count) + size);
+      char* p = fields.Extend(1 + static_cast<size_t>(count) + value.size);
       *p++ = static_cast<char>(SQLITE_TEXT);
       for (int i = count - 1; i >= 0; --i)
         *p++ = static_cast<char>(groups[i]);
-      std::memcpy(p, data, size);
+      std::memcpy(p, value.data, value.size);
     } else {
       record = false;
       unchecked = unchecked && column.accepts == Accepts::kAnything;
     }
   }
   sqlite3_stmt* run = unchecked ? plan.unchecked.get() : s;
+  Workspace& workspace = connection.GetWorkspace();
+  for (size_t c = 0; c < plan.columns.size(); ++c) {
+    size_t i = plan.columns[c].input;
+    if (FInsertValues[c].type != kOtherKind)
+      BindCommonValue(run, static_cast<int>(i) + 1, FInsertValues[c]);
+    else
+      BindValue(run, static_cast<int>(i) + 1,
+                ReadHost(input->sqlvar[i], FInputs[i].type, FScratch[i], workspace));
+  }
+  bound = true;
+  // Armed last: nothing fails between here and the statement's step.
   if (record) {
     recorder->ArmInsert(run, plan.table, static_cast<int>(plan.columns.size()), fields.Data(),
                         fields.Size());

@@ -98,12 +98,13 @@ public:
   struct InsertPlan;
 
 private:
-  // The SQLite statement an execution runs. A plain insert of host values into every column of
-  // a table runs without the engine's type and length constraints when its values meet them
-  // (checked here), and hands the fields of its row to the change recorder (armed), so that
-  // SQLite need not unpack the row for the log. The plan behind it is made again when SQLite
-  // prepares the statement again (a schema change).
-  sqlite3_stmt* PlannedInsert(Connection& connection, const Tsqlda* input, bool& armed);
+  // The SQLite statement an execution runs, its values bound when bound is set. A plain insert of
+  // host values into every column of a table runs without the engine's type and length constraints
+  // when its values meet them (checked here), and hands the fields of its row to the change
+  // recorder (armed), so that SQLite need not unpack the row for the log. The plan behind it is
+  // made again when SQLite prepares the statement again (a schema change).
+  sqlite3_stmt* PlannedInsert(Connection& connection, const Tsqlda* input, bool& bound,
+                              bool& armed);
   void PlanInsert(Connection& connection, sqlite3_stmt* statement);
   int64_t ExecuteDefinition(Connection& connection);
   [[noreturn]] void Fail(Connection& connection, int rc) const;
@@ -130,6 +131,7 @@ private:
   std::unique_ptr<CallStatement> FCall;
   std::unique_ptr<InsertPlan> FInsertPlan;
   ByteBuffer FInsertFields;
+  std::vector<ValueView> FInsertValues;
 };
 
 } // namespace dblib
