@@ -389,7 +389,8 @@ ChangeRecorder::~ChangeRecorder() {
 
 void ChangeRecorder::PreUpdate(void* self, sqlite3*, int op, const char* schema, const char* table,
                                sqlite3_int64 oldKey, sqlite3_int64 newKey) {
-  if (std::strcmp(schema, "main") != 0)
+  // "main", compared without a call: the hook runs for every row.
+  if (schema[0] != 'm' || schema[1] != 'a' || schema[2] != 'i' || schema[3] != 'n' || schema[4])
     return;
   auto* recorder = static_cast<ChangeRecorder*>(self);
   try {
@@ -432,11 +433,9 @@ uint32_t ChangeRecorder::TableNumber(const std::string& table) {
   return it->second;
 }
 
-void ChangeRecorder::ArmInsert(sqlite3_stmt* statement, uint32_t table, int columns,
+void ChangeRecorder::ArmInsert(sqlite3_stmt* statement, int prepares, uint32_t table, int columns,
                                const char* fields, size_t size) {
-  FArmed = {statement, sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0),
-            table,     columns,
-            fields,    size};
+  FArmed = {statement, prepares, table, columns, fields, size};
 }
 
 bool ChangeRecorder::RecordArmed(const char* table, sqlite3_int64 rowid) {

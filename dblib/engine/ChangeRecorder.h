@@ -78,10 +78,11 @@ public:
   // pre-update hook records that row from them instead of unpacking it from SQLite's record.
   // The hook takes them only for an insert into table (TableNumber) at the top level with the
   // given number of columns, and only while SQLite has not prepared the statement again since
-  // it was armed (a schema change); then it unpacks the row as usual.
+  // it was armed (prepares: its SQLITE_STMTSTATUS_REPREPARE then; a schema change prepares it
+  // again); otherwise it unpacks the row as usual.
   uint32_t TableNumber(const std::string& table);
-  void ArmInsert(sqlite3_stmt* statement, uint32_t table, int columns, const char* fields,
-                 size_t size);
+  void ArmInsert(sqlite3_stmt* statement, int prepares, uint32_t table, int columns,
+                 const char* fields, size_t size);
   void Disarm() { FArmed.statement = nullptr; }
   // Whether the database's text is UTF-8 (stored text is then the bytes bound to it).
   bool Utf8() const { return FUtf8; }

@@ -703,7 +703,8 @@ sqlite3_stmt* Statement::PlannedInsert(Connection& connection, const Tsqlda* inp
   // (an integral double as an integer, as SQLite keeps it), text into a text column.
   ByteBuffer& fields = FInsertFields;
   fields.Truncate(0);
-  FInsertValues.resize(plan.columns.size());
+  if (FInsertValues.size() != plan.columns.size())
+    FInsertValues.resize(plan.columns.size());
   constexpr int kOtherKind = -1; // read by ReadHost
   for (size_t c = 0; c < plan.columns.size(); ++c) {
     const InsertPlan::Column& column = plan.columns[c];
@@ -787,8 +788,8 @@ sqlite3_stmt* Statement::PlannedInsert(Connection& connection, const Tsqlda* inp
   bound = true;
   // Armed last: nothing fails between here and the statement's step.
   if (record) {
-    recorder->ArmInsert(run, plan.table, static_cast<int>(plan.columns.size()), fields.Data(),
-                        fields.Size());
+    recorder->ArmInsert(run, unchecked ? plan.uncheckedPrepares : plan.prepares, plan.table,
+                        static_cast<int>(plan.columns.size()), fields.Data(), fields.Size());
     armed = true;
   }
   return run;
