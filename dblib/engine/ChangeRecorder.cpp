@@ -155,18 +155,13 @@ ByteBuffer::~ByteBuffer() {
   std::free(FData);
 }
 
-char* ByteBuffer::Extend(size_t n) {
-  if (FSize + n > FCapacity) {
-    size_t capacity = std::max({FSize + n, 2 * FCapacity, size_t{1} << 16});
-    auto* data = static_cast<char*>(std::realloc(FData, capacity));
-    if (!data)
-      throw std::bad_alloc();
-    FData = data;
-    FCapacity = capacity;
-  }
-  char* at = FData + FSize;
-  FSize += n;
-  return at;
+void ByteBuffer::Grow(size_t n) {
+  size_t capacity = std::max({FSize + n, 2 * FCapacity, size_t{1} << 16});
+  auto* data = static_cast<char*>(std::realloc(FData, capacity));
+  if (!data)
+    throw std::bad_alloc();
+  FData = data;
+  FCapacity = capacity;
 }
 
 // A value as a field of a changeset record takes: type byte, then 8 bytes big-endian for a
@@ -701,9 +696,11 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
       if (!shape.byRowid) {
         keyed.Header(static_cast<uint32_t>(index), name, shape.columns, shape.keys);
         std::string& out = keyed.bytes;
-        out.push_back(static_cast<char>(op));
-        out.push_back(indirect);
-        if (op == SQLITE_INSERT) {
+        const char head[2] = {static_cast<char>(op), indirect};
+        out.append(head, 2);
+        if (op == SQLITE_INSERT && shape.kept.empty()) {
+          out.append(newRecord, static_cast<size_t>(p - newRecord));
+        } else if (op == SQLITE_INSERT) {
           PutKeptFields(out, newRecord, p, shape.kept);
         } else if (op == SQLITE_DELETE) {
           PutKeptFields(out, oldRecord, oldEnd, shape.kept);

@@ -36,7 +36,13 @@ public:
   ByteBuffer& operator=(ByteBuffer&& other) noexcept;
   ~ByteBuffer();
   // n more bytes at the end, to be written; SqlError-free, std::bad_alloc when memory runs out.
-  char* Extend(size_t n);
+  char* Extend(size_t n) {
+    if (FSize + n > FCapacity)
+      Grow(n);
+    char* at = FData + FSize;
+    FSize += n;
+    return at;
+  }
   void Truncate(size_t size) {
     if (size < FSize)
       FSize = size;
@@ -45,6 +51,7 @@ public:
   size_t Size() const { return FSize; }
 
 private:
+  void Grow(size_t n);
   char* FData = nullptr;
   size_t FSize = 0;
   size_t FCapacity = 0;
