@@ -109,7 +109,9 @@ bool PlainInsert(const std::vector<Piece>& p, size_t hostVariables, std::string&
 // The host value of the usual kinds of a prepared insert (NULL, int, double, a string for a
 // column that is not binary) read straight from the variable, as ReadHost would read it; false
 // for every other kind, which ReadHost reads.
-bool CommonHostValue(const Tsqlvar& var, const SqlType& target, ValueView& value) {
+// Inlined: it runs for every value of every prepared insert.
+[[gnu::always_inline]] inline bool CommonHostValue(const Tsqlvar& var, const SqlType& target,
+                                                   ValueView& value) {
   const char* data = static_cast<const char*>(var.sqldata);
   if (target.code == kTypeUnsignedBigint)
     return false;
@@ -483,6 +485,7 @@ struct Statement::InsertPlan {
     bool key;
     Accepts accepts;
     int64_t low = 0, high = 0;
+    bool numeric = false; // integer, real or numeric affinity
   };
   bool plain = true; // the statement's form allows a plan
   bool usable = false;
@@ -608,7 +611,7 @@ void Statement::PlanInsert(Connection& connection, sqlite3_stmt* statement) {
     return;
   sqlite3* db = connection.Handle();
   std::string definition;
-  bool checkable = true;
+  bool checkable = true, alone = false;
   std::vector<std::string> constraints;
   {
     SystemMode system(connection.Guard());
@@ -640,6 +643,8 @@ void Statement::PlanInsert(Connection& connection, sqlite3_stmt* statement) {
       checkable = AcceptedValues(ParseDeclaredType(info.Text(1)), name, column.accepts, column.low,
                                  column.high, constraints) &&
                   checkable;
+      column.numeric = column.affinity == Affinity::kInteger ||
+                       column.affinity == Affinity::kReal || column.affinity == Affinity::kNumeric;
       plan.columns.push_back(column);
     }
     if (plan.columns.empty() || plan.columns.size() != inputs.size())
@@ -652,18 +657,25 @@ void Statement::PlanInsert(Connection& connection, sqlite3_stmt* statement) {
                                  "tbl_name = ?1 COLLATE NOCASE UNION ALL SELECT 1 FROM "
                                  "temp.sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
                                  "COLLATE NOCASE");
-    checkable = checkable && !triggers.Bind(1, table).Step();
+    alone = !triggers.Bind(1, table).Step();
+  }
+  size_t checks = 0;
+  bool conflicts = false;
+  for (const Token& token : StatementTokens(definition)) {
+    checks += token.Is("CHECK");
+    conflicts = conflicts || token.Is("CONFLICT");
   }
   plan.usable = true;
-  if (plan.recorder && plan.recorder->Utf8()) {
+  // The hook takes the first insert into the table that comes while the statement runs: no
+  // trigger (nor a conflict's replacing, which may start one) may run a statement of its own
+  // before.
+  if (plan.recorder && plan.recorder->Utf8() && alone && !conflicts) {
     plan.table = plan.recorder->TableNumber(table);
     plan.recordable = true;
   }
-  // The table's CHECK constraints must be the engine's alone, each as it makes it.
-  size_t checks = 0;
-  for (const Token& token : StatementTokens(definition))
-    checks += token.Is("CHECK");
-  checkable = checkable && checks == constraints.size() &&
+  // The table's CHECK constraints must be the engine's alone, each as it makes it, and no
+  // trigger may run with them left out.
+  checkable = checkable && alone && checks == constraints.size() &&
               std::all_of(constraints.begin(), constraints.end(), [&](const std::string& c) {
                 return definition.find(c) != std::string::npos;
               });
@@ -724,8 +736,7 @@ sqlite3_stmt* Statement::PlannedInsert(Connection& connection, const Tsqlda* inp
         bits = __builtin_bswap64(bits);
       std::memcpy(p + 1, &bits, 8);
     };
-    bool numeric = column.affinity == Affinity::kInteger || column.affinity == Affinity::kReal ||
-                   column.affinity == Affinity::kNumeric;
+    bool numeric = column.numeric;
     if (value.type == SQLITE_NULL) {
       // NULL for a key may be the row number that SQLite gives it.
       record = record && !column.key;
