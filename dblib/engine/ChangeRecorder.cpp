@@ -660,6 +660,9 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
     const char* p = segment.changes.Data();
     const char* end = p + segment.changes.Size();
     while (p < end) {
+      // What is left of the segment, as much as a changeset will take of it: reserved at once,
+      // the changeset is not copied again and again as it grows.
+      auto remaining = static_cast<size_t>(end - p);
       uint64_t index, columns, key, n;
       p += VarintAt(p, index);
       auto op = static_cast<unsigned char>(*p & ~kIndirect);
@@ -694,6 +697,8 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
                                           ", a virtual generated column before a key column");
       const std::string& name = FTables[index];
       if (!shape.byRowid) {
+        if (keyed.bytes.empty())
+          keyed.bytes.reserve(remaining + 64);
         keyed.Header(static_cast<uint32_t>(index), name, shape.columns, shape.keys);
         std::string& out = keyed.bytes;
         const char head[2] = {static_cast<char>(op), indirect};
@@ -710,6 +715,8 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
         }
         continue;
       }
+      if (byRowid.bytes.empty())
+        byRowid.bytes.reserve(remaining + remaining / 4 + 64);
       std::string keys(1, 1);
       keys.append(static_cast<size_t>(shape.columns), 0);
       byRowid.Header(static_cast<uint32_t>(index), name, shape.columns + 1, keys);
