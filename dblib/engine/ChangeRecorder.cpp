@@ -95,12 +95,19 @@ size_t VarintAt(const char* p, uint64_t& value) {
   return 9;
 }
 
-// SQLite's variable-length integer, written at p; the end of what was written.
-char* PutVarint(char* p, uint64_t value) {
+char* PutLongVarint(char* p, uint64_t value);
+
+// SQLite's variable-length integer, written at p; the end of what was written. Most are one
+// byte, written inline.
+inline char* PutVarint(char* p, uint64_t value) {
   if (value <= 0x7f) {
     *p = static_cast<char>(value);
     return p + 1;
   }
+  return PutLongVarint(p, value);
+}
+
+char* PutLongVarint(char* p, uint64_t value) {
   if (value & (uint64_t{0xff000000} << 32)) {
     p[8] = static_cast<char>(value);
     value >>= 8;
