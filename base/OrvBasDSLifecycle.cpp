@@ -246,6 +246,14 @@ void TOrvaneDataset::InternalOpen() {
   FNullsBufferOfs = FBookmarkOfs + Integer(sizeof(TOrvaneBookmark));
   FRecBufSize = FNullsBufferOfs + NullsSize();
   FOldRecBuf = AllocRecordBuffer();
+  const TOrvaneFieldDefs* columns = FOrvaneSQL->FieldDefs();
+  FInPlaceFields.assign(static_cast<size_t>(columns->Count()), nullptr);
+  for (Integer i = 0; i < Fields()->Count(); ++i) {
+    TField* field = Fields()->Fields(i);
+    TOrvaneFieldDef* def = columns->GetItem(field->FieldNo() - 1);
+    if (def && RecBufFieldSize(def) >= field->DataSize())
+      FInPlaceFields[static_cast<size_t>(field->FieldNo() - 1)] = field;
+  }
   Check(FOrvaneSQL->MoveToFirst());
   FIsLast = false;
   UpdateKeyFields();
@@ -282,6 +290,7 @@ void TOrvaneDataset::ReleaseCursor() {
 }
 
 void TOrvaneDataset::InternalClose() {
+  FInPlaceFields.clear();
   FreeRecordBuffer(FOldRecBuf);
   FIndexFields->Clear();
   FKeyFields->Clear();
