@@ -713,14 +713,21 @@ private:
       GetActiveRecBuf(record);
     return record;
   }
+  // GetFieldDataInPlace in every other state and for every other field.
+  bool ReadInPlace(vcl::TField* Field, const vcl::Byte*& Data);
   // The presence byte and data of a calculated field in Record, nil where the state has none.
   const vcl::Byte* CalcFieldPlace(vcl::TField* Field, vcl::TRecordBuffer Record);
   // The end of the close that Resume skips: the cursor is closed and flag 0 cleared.
   void ReleaseCursor();
 
   // Per column of the cursor, the field that reads it in the record (its row image is the
-  // field's buffer); made by InternalOpen, since fields and row layout stay while open.
-  std::vector<vcl::TField*> FInPlaceFields;
+  // field's buffer) and its offset there; made by InternalOpen, since fields and the record
+  // layout stay while open.
+  struct TInPlaceColumn {
+    vcl::TField* Field;
+    vcl::Integer Offset;
+  };
+  std::vector<TInPlaceColumn> FInPlaceColumns;
   // Set while an information query reads the field definitions: a statement whose prepare
   // described its columns is not opened for it.
   bool FInfoQuery = false;

@@ -396,6 +396,21 @@ bool TOrvaneDataset::GetFieldData(TField* Field, void* Buffer) {
 }
 
 bool TOrvaneDataset::GetFieldDataInPlace(TField* Field, const Byte*& Data) {
+  // Browsing a column read in the record is the path of nearly every read: it looks at no
+  // other state and at no descriptor, and keeps little across its one call.
+  const Integer fieldNo = Field->FieldNo();
+  const auto column = static_cast<size_t>(fieldNo - 1);
+  if (State() != dsBrowse || column >= FInPlaceColumns.size() ||
+      FInPlaceColumns[column].Field != Field || IsEmpty())
+    return ReadInPlace(Field, Data);
+  TRecordBuffer record = ActiveBuffer();
+  Data = record + FInPlaceColumns[column].Offset;
+  if (FOrvaneSQL->GetNullIndicator(record + FNullsBufferOfs, fieldNo - 1))
+    Data = nullptr;
+  return true;
+}
+
+bool TOrvaneDataset::ReadInPlace(TField* Field, const Byte*& Data) {
   Data = nullptr;
   TRecordBuffer record = ReadRecord();
   if (!record)
@@ -405,8 +420,8 @@ bool TOrvaneDataset::GetFieldDataInPlace(TField* Field, const Byte*& Data) {
     TOrvaneFieldDef* def = FOrvaneSQL->FieldDefs()->GetItem(fieldNo - 1);
     if (!def)
       return true;
-    const size_t column = static_cast<size_t>(fieldNo - 1);
-    if (column >= FInPlaceFields.size() || FInPlaceFields[column] != Field)
+    const auto column = static_cast<size_t>(fieldNo - 1);
+    if (column >= FInPlaceColumns.size() || FInPlaceColumns[column].Field != Field)
       return false;
     if (!FOrvaneSQL->GetNullIndicator(record + FNullsBufferOfs, fieldNo - 1))
       Data = record + def->Offset();

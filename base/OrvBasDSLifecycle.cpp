@@ -247,12 +247,12 @@ void TOrvaneDataset::InternalOpen() {
   FRecBufSize = FNullsBufferOfs + NullsSize();
   FOldRecBuf = AllocRecordBuffer();
   const TOrvaneFieldDefs* columns = FOrvaneSQL->FieldDefs();
-  FInPlaceFields.assign(static_cast<size_t>(columns->Count()), nullptr);
+  FInPlaceColumns.assign(static_cast<size_t>(columns->Count()), {nullptr, 0});
   for (Integer i = 0; i < Fields()->Count(); ++i) {
     TField* field = Fields()->Fields(i);
     TOrvaneFieldDef* def = columns->GetItem(field->FieldNo() - 1);
     if (def && RecBufFieldSize(def) >= field->DataSize())
-      FInPlaceFields[static_cast<size_t>(field->FieldNo() - 1)] = field;
+      FInPlaceColumns[static_cast<size_t>(field->FieldNo() - 1)] = {field, def->Offset()};
   }
   Check(FOrvaneSQL->MoveToFirst());
   FIsLast = false;
@@ -290,7 +290,7 @@ void TOrvaneDataset::ReleaseCursor() {
 }
 
 void TOrvaneDataset::InternalClose() {
-  FInPlaceFields.clear();
+  FInPlaceColumns.clear();
   FreeRecordBuffer(FOldRecBuf);
   FIndexFields->Clear();
   FKeyFields->Clear();
