@@ -721,13 +721,27 @@ private:
   void ReleaseCursor();
 
   // Per column of the cursor, the field that reads it in the record (its row image is the
-  // field's buffer) and its offset there; made by InternalOpen, since fields and the record
-  // layout stay while open.
+  // field's buffer) and the column's descriptor as it was then; made by InternalOpen, since
+  // the fields stay while open. RecBufFieldSize depends on the kind and size alone; 16 bytes
+  // an entry, for a cheap look-up.
   struct TInPlaceColumn {
     vcl::TField* Field;
-    vcl::Integer Offset;
+    int32_t Offset;
+    uint16_t Size;
+    TOrvaneFieldTypes Kind;
   };
+  static_assert(sizeof(TInPlaceColumn) == 16);
   std::vector<TInPlaceColumn> FInPlaceColumns;
+  // Whether Field reads the column of Def in the record: a cursor that moved on to another
+  // result set under the open dataset may have other columns.
+  bool ReadsInPlace(vcl::TField* Field, const TOrvaneFieldDef* Def) const {
+    const auto column = static_cast<size_t>(Field->FieldNo() - 1);
+    if (column >= FInPlaceColumns.size())
+      return false;
+    const TInPlaceColumn& place = FInPlaceColumns[column];
+    return place.Field == Field && place.Offset == Def->Offset() && place.Size == Def->Size() &&
+           place.Kind == Def->DataType();
+  }
   // Set while an information query reads the field definitions: a statement whose prepare
   // described its columns is not opened for it.
   bool FInfoQuery = false;

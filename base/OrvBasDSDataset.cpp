@@ -397,17 +397,19 @@ bool TOrvaneDataset::GetFieldData(TField* Field, void* Buffer) {
 
 bool TOrvaneDataset::GetFieldDataInPlace(TField* Field, const Byte*& Data) {
   // Browsing a column read in the record is the path of nearly every read: it looks at no
-  // other state and at no descriptor, and keeps little across its one call.
-  const Integer fieldNo = Field->FieldNo();
-  const auto column = static_cast<size_t>(fieldNo - 1);
-  if (State() != dsBrowse || column >= FInPlaceColumns.size() ||
-      FInPlaceColumns[column].Field != Field || IsEmpty())
-    return ReadInPlace(Field, Data);
-  TRecordBuffer record = ActiveBuffer();
-  Data = record + FInPlaceColumns[column].Offset;
-  if (FOrvaneSQL->GetNullIndicator(record + FNullsBufferOfs, fieldNo - 1))
-    Data = nullptr;
-  return true;
+  // other state, and keeps little across its one call.
+  if (State() == dsBrowse && !IsEmpty()) {
+    const Integer fieldNo = Field->FieldNo();
+    const TOrvaneFieldDef* def = FOrvaneSQL->FieldDefs()->GetItem(fieldNo - 1);
+    if (def && ReadsInPlace(Field, def)) {
+      TRecordBuffer record = ActiveBuffer();
+      Data = record + def->Offset();
+      if (FOrvaneSQL->GetNullIndicator(record + FNullsBufferOfs, fieldNo - 1))
+        Data = nullptr;
+      return true;
+    }
+  }
+  return ReadInPlace(Field, Data);
 }
 
 bool TOrvaneDataset::ReadInPlace(TField* Field, const Byte*& Data) {
@@ -420,8 +422,7 @@ bool TOrvaneDataset::ReadInPlace(TField* Field, const Byte*& Data) {
     TOrvaneFieldDef* def = FOrvaneSQL->FieldDefs()->GetItem(fieldNo - 1);
     if (!def)
       return true;
-    const auto column = static_cast<size_t>(fieldNo - 1);
-    if (column >= FInPlaceColumns.size() || FInPlaceColumns[column].Field != Field)
+    if (!ReadsInPlace(Field, def))
       return false;
     if (!FOrvaneSQL->GetNullIndicator(record + FNullsBufferOfs, fieldNo - 1))
       Data = record + def->Offset();

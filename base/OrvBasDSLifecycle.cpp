@@ -247,12 +247,13 @@ void TOrvaneDataset::InternalOpen() {
   FRecBufSize = FNullsBufferOfs + NullsSize();
   FOldRecBuf = AllocRecordBuffer();
   const TOrvaneFieldDefs* columns = FOrvaneSQL->FieldDefs();
-  FInPlaceColumns.assign(static_cast<size_t>(columns->Count()), {nullptr, 0});
+  FInPlaceColumns.assign(static_cast<size_t>(columns->Count()), {nullptr, 0, 0, otUnknown});
   for (Integer i = 0; i < Fields()->Count(); ++i) {
     TField* field = Fields()->Fields(i);
     TOrvaneFieldDef* def = columns->GetItem(field->FieldNo() - 1);
-    if (def && RecBufFieldSize(def) >= field->DataSize())
-      FInPlaceColumns[static_cast<size_t>(field->FieldNo() - 1)] = {field, def->Offset()};
+    if (def && def->Size() <= 0xFFFF && RecBufFieldSize(def) >= field->DataSize())
+      FInPlaceColumns[static_cast<size_t>(field->FieldNo() - 1)] = {
+          field, def->Offset(), static_cast<uint16_t>(def->Size()), def->DataType()};
   }
   Check(FOrvaneSQL->MoveToFirst());
   FIsLast = false;
