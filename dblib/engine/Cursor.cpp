@@ -28,64 +28,42 @@ void Step(sqlite3_stmt* statement, bool& row) {
 
 // Rows of values in blocks that never move. A value is a tag byte (its type in the low bits;
 // for integers the byte count, for short texts and byte strings the length above them) and
-// its bytes.
+// its bytes. Each row is written in one pass into the block's free end.
 class RowStore {
 public:
-  explicit RowStore(int columns) : FColumns(columns), FRow(static_cast<size_t>(columns)) {}
+  explicit RowStore(int columns) : FColumns(columns) {}
 
   void Append(sqlite3_stmt* statement) {
-    for (int c = 0; c < FColumns; ++c)
-      FRow[static_cast<size_t>(c)] = ColumnValue(statement, c);
-    Append(FRow.data());
-  }
-  void Append(const ValueView* row) {
-    size_t bytes = 0;
+    char* p = Begin();
     for (int c = 0; c < FColumns; ++c) {
-      const ValueView& v = row[c];
-      bytes += 1 + (v.type == SQLITE_FLOAT || v.type == SQLITE_INTEGER ? 8 : 0) +
-               (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB ? 4 + v.size : 0);
-    }
-    char* p = Room(bytes);
-    FRowStart.push_back(p);
-    for (int c = 0; c < FColumns; ++c) {
-      const ValueView& v = row[c];
-      switch (v.type) {
-      case SQLITE_INTEGER: {
-        int size = v.integer == static_cast<int8_t>(v.integer)    ? 1
-                   : v.integer == static_cast<int16_t>(v.integer) ? 2
-                   : v.integer == static_cast<int32_t>(v.integer) ? 4
-                                                                  : 8;
-        *p++ = static_cast<char>(SQLITE_INTEGER | size << 4);
-        std::memcpy(p, &v.integer, static_cast<size_t>(size));
-        p += size;
+      sqlite3_value* value = sqlite3_column_value(statement, c);
+      switch (int type = sqlite3_value_type(value)) {
+      case SQLITE_INTEGER:
+        p = PutInteger(p, sqlite3_value_int64(value));
         break;
-      }
       case SQLITE_FLOAT:
-        *p++ = SQLITE_FLOAT;
-        std::memcpy(p, &v.real, 8);
-        p += 8;
+        p = PutReal(p, sqlite3_value_double(value));
         break;
       case SQLITE_TEXT:
       case SQLITE_BLOB: {
-        if (v.size < kLongSize) {
-          *p++ = static_cast<char>(v.type | v.size << 4);
-        } else {
-          *p++ = static_cast<char>(v.type | kLongSize << 4);
-          uint32_t size = static_cast<uint32_t>(v.size);
-          std::memcpy(p, &size, 4);
-          p += 4;
-        }
-        if (v.size)
-          std::memcpy(p, v.data, v.size);
-        p += v.size;
+        const void* data =
+            type == SQLITE_TEXT ? sqlite3_value_text(value) : sqlite3_value_blob(value);
+        p = PutBytes(p, type, static_cast<const char*>(data),
+                     static_cast<size_t>(sqlite3_value_bytes(value)));
         break;
       }
       default:
-        *p++ = SQLITE_NULL;
+        p = PutNull(p);
         break;
       }
     }
-    FUsed += static_cast<size_t>(p - FRowStart.back());
+    End(p);
+  }
+  void Append(const ValueView* row) {
+    char* p = Begin();
+    for (int c = 0; c < FColumns; ++c)
+      p = Put(p, row[c]);
+    End(p);
   }
   // The row's new values are kept after the others; the old bytes stay unused.
   void Replace(int64_t row, const ValueView* values) {
@@ -103,63 +81,179 @@ public:
     const char* p = FRowStart[static_cast<size_t>(row)];
     for (size_t c = 0; c < n; ++c) {
       ValueView v;
-      unsigned tag = static_cast<unsigned char>(*p++);
-      v.type = static_cast<int>(tag & 0xf);
-      switch (v.type) {
-      case SQLITE_INTEGER: {
-        int size = static_cast<int>(tag >> 4);
-        int64_t n = 0;
-        std::memcpy(&n, p, static_cast<size_t>(size));
-        // Sign-extend from the stored width.
-        int shift = 64 - 8 * size;
-        v.integer = static_cast<int64_t>(static_cast<uint64_t>(n) << shift) >> shift;
-        p += size;
-        break;
-      }
-      case SQLITE_FLOAT:
-        std::memcpy(&v.real, p, 8);
-        p += 8;
-        break;
-      case SQLITE_TEXT:
-      case SQLITE_BLOB: {
-        size_t size = tag >> 4;
-        if (size == kLongSize) {
-          uint32_t n;
-          std::memcpy(&n, p, 4);
-          size = n;
-          p += 4;
-        }
-        v.data = p;
-        v.size = size;
-        p += size;
-        break;
-      }
-      default:
-        break;
-      }
+      p = Decode(p, v);
       visit(c, v);
+    }
+  }
+  // Deliver for the first n values of a row; the common cases are copied from the stored bytes.
+  void DeliverTo(int64_t row, Tsqlvar* vars, size_t n, const ColumnDelivery* delivery) const {
+    const char* p = FRowStart[static_cast<size_t>(row)];
+    for (size_t j = 0; j < n; ++j) {
+      Tsqlvar& var = vars[j];
+      unsigned tag = static_cast<unsigned char>(*p);
+      unsigned type = tag & 0xf, size = tag >> 4;
+      int code = var.sqltype & 0x3fe;
+      if (var.sqldata) {
+        if (type == SQLITE_TEXT && size < kLongSize && code == kTypeString &&
+            delivery[j].padTo == 0 && static_cast<int>(size) < var.sqllen) {
+          char* out = static_cast<char*>(var.sqldata);
+          std::memcpy(out, p + 1, size);
+          out[size] = 0;
+          if (var.sqlind)
+            *var.sqlind = 0;
+          p += 1 + size;
+          continue;
+        }
+        // A width of at most four bytes always fits an int.
+        if (type == SQLITE_INTEGER && size <= 4 && code == kTypeInt) {
+          int32_t value = static_cast<int32_t>(Integer(p + 1, size));
+          std::memcpy(var.sqldata, &value, 4);
+          if (var.sqlind)
+            *var.sqlind = 0;
+          p += 1 + size;
+          continue;
+        }
+        if (type == SQLITE_FLOAT && code == kTypeDouble) {
+          std::memcpy(var.sqldata, p + 1, 8);
+          if (var.sqlind)
+            *var.sqlind = 0;
+          p += 9;
+          continue;
+        }
+      }
+      ValueView v;
+      p = Decode(p, v);
+      Deliver(v, delivery[j], var);
     }
   }
 
 private:
   static constexpr size_t kLongSize = 15;
   static constexpr size_t kBlockSize = 64 * 1024;
+  static constexpr size_t kSlack = 8; // readable bytes past a block's end
 
-  // Room for a row of at most bytes bytes; a row larger than a block gets one of its own.
-  char* Room(size_t bytes) {
-    if (FBlocks.empty() || FUsed + bytes > FBlockSize) {
-      FBlockSize = std::max(kBlockSize, bytes);
-      FBlocks.push_back(std::make_unique<char[]>(FBlockSize));
-      FUsed = 0;
+  // An integer stored in size bytes: eight bytes are read (a block has room for them past its
+  // end) and sign-extended from the stored width.
+  static int64_t Integer(const char* p, unsigned size) {
+    uint64_t n;
+    std::memcpy(&n, p, 8);
+    unsigned shift = 64 - 8 * size;
+    return static_cast<int64_t>(n << shift) >> shift;
+  }
+  // Reads the value at p: the position after it.
+  static const char* Decode(const char* p, ValueView& v) {
+    unsigned tag = static_cast<unsigned char>(*p++);
+    v.type = static_cast<int>(tag & 0xf);
+    switch (v.type) {
+    case SQLITE_INTEGER:
+      v.integer = Integer(p, tag >> 4);
+      return p + (tag >> 4);
+    case SQLITE_FLOAT:
+      std::memcpy(&v.real, p, 8);
+      return p + 8;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      size_t size = tag >> 4;
+      if (size == kLongSize) {
+        uint32_t n;
+        std::memcpy(&n, p, 4);
+        size = n;
+        p += 4;
+      }
+      v.data = p;
+      v.size = size;
+      return p + size;
     }
-    return FBlocks.back().get() + FUsed;
+    default:
+      return p;
+    }
+  }
+
+  char* Begin() {
+    FRowBegin = FTop;
+    return FTop;
+  }
+  void End(char* p) {
+    FRowStart.push_back(FRowBegin);
+    FTop = p;
+  }
+  // Room for bytes more bytes at p in the row being written.
+  char* Reserve(char* p, size_t bytes) {
+    return static_cast<size_t>(FLimit - p) >= bytes ? p : Grow(p, bytes);
+  }
+  // A row that does not fit moves to a new block, at least as large as the row. Out of line,
+  // so that Reserve stays small enough to be inlined.
+  [[gnu::noinline]] char* Grow(char* p, size_t bytes) {
+    size_t written = static_cast<size_t>(p - FRowBegin);
+    size_t size = std::max(kBlockSize, written + bytes);
+    auto block = std::make_unique<char[]>(size + kSlack);
+    if (written)
+      std::memcpy(block.get(), FRowBegin, written);
+    // A block that held only this row's start is given up.
+    if (!FBlocks.empty() && FRowBegin == FBlocks.back().get())
+      FBlocks.back() = std::move(block);
+    else
+      FBlocks.push_back(std::move(block));
+    FRowBegin = FBlocks.back().get();
+    FLimit = FRowBegin + size;
+    return FRowBegin + written;
+  }
+  char* Put(char* p, const ValueView& v) {
+    switch (v.type) {
+    case SQLITE_INTEGER:
+      return PutInteger(p, v.integer);
+    case SQLITE_FLOAT:
+      return PutReal(p, v.real);
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+      return PutBytes(p, v.type, v.data, v.size);
+    default:
+      return PutNull(p);
+    }
+  }
+  char* PutInteger(char* p, int64_t n) {
+    int size = n == static_cast<int8_t>(n)    ? 1
+               : n == static_cast<int16_t>(n) ? 2
+               : n == static_cast<int32_t>(n) ? 4
+                                              : 8;
+    // All eight bytes are written; the next value overwrites those beyond the width.
+    p = Reserve(p, 9);
+    *p++ = static_cast<char>(SQLITE_INTEGER | size << 4);
+    std::memcpy(p, &n, 8);
+    return p + size;
+  }
+  char* PutReal(char* p, double d) {
+    p = Reserve(p, 9);
+    *p++ = SQLITE_FLOAT;
+    std::memcpy(p, &d, 8);
+    return p + 8;
+  }
+  char* PutBytes(char* p, int type, const char* data, size_t size) {
+    p = Reserve(p, 5 + size);
+    if (size < kLongSize) {
+      *p++ = static_cast<char>(type | size << 4);
+    } else {
+      *p++ = static_cast<char>(type | kLongSize << 4);
+      uint32_t n = static_cast<uint32_t>(size);
+      std::memcpy(p, &n, 4);
+      p += 4;
+    }
+    if (size)
+      std::memcpy(p, data, size);
+    return p + size;
+  }
+  char* PutNull(char* p) {
+    p = Reserve(p, 1);
+    *p++ = SQLITE_NULL;
+    return p;
   }
 
   int FColumns;
   std::vector<std::unique_ptr<char[]>> FBlocks;
-  size_t FUsed = 0, FBlockSize = 0;
+  char* FTop = nullptr;      // the free end of the last block
+  char* FLimit = nullptr;    // the end of the last block
+  char* FRowBegin = nullptr; // the row being written
   std::vector<const char*> FRowStart;
-  std::vector<ValueView> FRow;
 };
 
 } // namespace
@@ -225,8 +319,7 @@ public:
   }
   void Read(ValueView* out) override { FStore.Row(FCurrent, out); }
   void DeliverTo(Tsqlvar* vars, size_t n, const ColumnDelivery* delivery, ValueView*) override {
-    FStore.Visit(FCurrent, n,
-                 [&](size_t j, const ValueView& v) { Deliver(v, delivery[j], vars[j]); });
+    FStore.DeliverTo(FCurrent, vars, n, delivery);
   }
   std::optional<int64_t> RowId(int64_t row, size_t table) const override {
     return table < FTables ? FIds[static_cast<size_t>(row - 1) * FTables + table] : std::nullopt;
@@ -352,7 +445,7 @@ public:
   void DeliverTo(Tsqlvar* vars, size_t n, const ColumnDelivery* delivery, ValueView*) override {
     sqlite3_stmt* s = FStatement.get();
     for (size_t j = 0; j < n; ++j)
-      Deliver(ColumnValue(s, static_cast<int>(j)), delivery[j], vars[j]);
+      DeliverValue(sqlite3_column_value(s, static_cast<int>(j)), delivery[j], vars[j]);
   }
   // Between its first row and its end a stream holds a read snapshot.
   bool Holding() const { return FOnRow; }

@@ -114,6 +114,41 @@ inline void Deliver(const ValueView& value, const ColumnDelivery& column, Tsqlva
     *var.sqlind = 0;
 }
 
+// Deliver for a value SQLite holds: the common cases read only what they write, without making
+// a view of the value first.
+inline void DeliverValue(sqlite3_value* value, const ColumnDelivery& column, Tsqlvar& var) {
+  int type = sqlite3_value_type(value);
+  int code = var.sqltype & 0x3fe;
+  void* out = var.sqldata;
+  if (out && type == SQLITE_INTEGER && code == kTypeInt) {
+    int64_t n = sqlite3_value_int64(value);
+    if (n >= INT32_MIN && n <= INT32_MAX) {
+      int32_t narrow = static_cast<int32_t>(n);
+      std::memcpy(out, &narrow, 4);
+      if (var.sqlind)
+        *var.sqlind = 0;
+      return;
+    }
+  } else if (out && type == SQLITE_FLOAT && code == kTypeDouble) {
+    double d = sqlite3_value_double(value);
+    std::memcpy(out, &d, 8);
+    if (var.sqlind)
+      *var.sqlind = 0;
+    return;
+  } else if (out && type == SQLITE_TEXT && code == kTypeString && column.padTo == 0) {
+    const unsigned char* text = sqlite3_value_text(value);
+    int size = sqlite3_value_bytes(value);
+    if (size < var.sqllen) {
+      std::memcpy(out, text, static_cast<size_t>(size));
+      static_cast<char*>(out)[size] = 0;
+      if (var.sqlind)
+        *var.sqlind = 0;
+      return;
+    }
+  }
+  DeliverConverted(ValueOf(value), column, var);
+}
+
 // The text form of a value (numbers in decimal, decimals with the column's scale).
 std::string TextOf(const ValueView& value, int scale = -1);
 

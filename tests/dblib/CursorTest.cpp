@@ -198,6 +198,54 @@ TEST_F(CursorTest, AStreamGivesUpItsSnapshotBeforeTheConnectionWrites) {
   EXPECT_EQ(Keys(window), (std::vector<int>{3, 4})) << "the stream goes on where it stood";
 }
 
+// Rows of many lengths, some longer than a block of the row store, so that rows start near
+// block ends and move to the next block while they are written.
+TEST_F(CursorTest, StoredRowsKeepEveryValueAcrossTheirBlocks) {
+  Run({"create table s(k int primary key, t long varchar, d double)",
+       "insert into s values(1, 'x', 0.5)"});
+  for (int i = 0; i < 11; ++i)
+    Run({"insert into s select k + (select max(k) from s), 'x', d from s"});
+  Run({"update s set t = k || ':' || substr(replace(hex(zeroblob(200)), '00', 'ab'), 1, k % 300),"
+       " d = k / 4.0",
+       "update s set t = k || replace(hex(zeroblob(45000)), '00', 'cd') where k % 700 = 0"});
+  auto expected = [](int k) {
+    std::string text = std::to_string(k);
+    if (k % 700 == 0) {
+      for (int i = 0; i < 45000; ++i)
+        text += "cd";
+      return text;
+    }
+    text += ':';
+    for (int i = 0; i < k % 300; ++i)
+      text += i % 2 ? 'b' : 'a';
+    return text;
+  };
+  std::string cursor = C.OpenQuery("select k, t, d, k from s order by k");
+  EXPECT_EQ(C.Errd2(), 2048);
+  HostArea window(FLib, 40);
+  for (int r = 0; r < 10; ++r) {
+    window.Bind(4 * r, 496, 4);
+    window.Bind(4 * r + 1, 460, 400);
+    window.Bind(4 * r + 2, 480, 8);
+    window.Bind(4 * r + 3, 500, 2);
+  }
+  window.Get()->sqld = 40;
+  int next = 1;
+  while (C.FetchArray(cursor, 2, 1, window.Get(), 10) == 0) {
+    for (int r = 0; r < C.Errd2(); ++r, ++next) {
+      ASSERT_EQ(window.ValueAt<int32_t>(4 * r), next);
+      std::string text = expected(next);
+      EXPECT_EQ(window.TextAt(4 * r + 1), text.substr(0, 399)) << next;
+      EXPECT_EQ(window.Indicator(4 * r + 1),
+                text.size() < 400 ? 0 : std::min<int>(text.size(), 32767))
+          << next;
+      EXPECT_EQ(window.ValueAt<double>(4 * r + 2), next / 4.0);
+      EXPECT_EQ(window.ValueAt<int16_t>(4 * r + 3), next);
+    }
+  }
+  EXPECT_EQ(next, 2049) << S.Error();
+}
+
 TEST_F(CursorTest, LongValuesArriveInPieces) {
   Run({"create table l(k int primary key, lb long binary, lv long varchar)",
        "insert into l values(1, zeroblob(70000), replace(hex(zeroblob(35000)), '00', 'ab'))",
