@@ -94,15 +94,24 @@ public:
       unsigned type = tag & 0xf, size = tag >> 4;
       int code = var.sqltype & 0x3fe;
       if (var.sqldata) {
-        if (type == SQLITE_TEXT && size < kLongSize && code == kTypeString &&
-            delivery[j].padTo == 0 && static_cast<int>(size) < var.sqllen) {
-          char* out = static_cast<char*>(var.sqldata);
-          std::memcpy(out, p + 1, size);
-          out[size] = 0;
-          if (var.sqlind)
-            *var.sqlind = 0;
-          p += 1 + size;
-          continue;
+        if (type == SQLITE_TEXT && code == kTypeString && delivery[j].padTo == 0) {
+          const char* data = p + 1;
+          if (size == kLongSize) {
+            uint32_t n;
+            std::memcpy(&n, data, 4);
+            size = n;
+            data += 4;
+          }
+          if (static_cast<int64_t>(size) < var.sqllen) {
+            char* out = static_cast<char*>(var.sqldata);
+            std::memcpy(out, data, size);
+            out[size] = 0;
+            if (var.sqlind)
+              *var.sqlind = 0;
+            p = data + size;
+            continue;
+          }
+          size = tag >> 4;
         }
         // A width of at most four bytes always fits an int.
         if (type == SQLITE_INTEGER && size <= 4 && code == kTypeInt) {
@@ -130,15 +139,28 @@ public:
 private:
   static constexpr size_t kLongSize = 15;
   static constexpr size_t kBlockSize = 64 * 1024;
-  static constexpr size_t kSlack = 8; // readable bytes past a block's end
 
-  // An integer stored in size bytes: eight bytes are read (a block has room for them past its
-  // end) and sign-extended from the stored width.
+  // An integer stored in size bytes.
   static int64_t Integer(const char* p, unsigned size) {
-    uint64_t n;
-    std::memcpy(&n, p, 8);
-    unsigned shift = 64 - 8 * size;
-    return static_cast<int64_t>(n << shift) >> shift;
+    switch (size) {
+    case 1:
+      return static_cast<int8_t>(*p);
+    case 2: {
+      int16_t n;
+      std::memcpy(&n, p, 2);
+      return n;
+    }
+    case 4: {
+      int32_t n;
+      std::memcpy(&n, p, 4);
+      return n;
+    }
+    default: {
+      int64_t n;
+      std::memcpy(&n, p, 8);
+      return n;
+    }
+    }
   }
   // Reads the value at p: the position after it.
   static const char* Decode(const char* p, ValueView& v) {
@@ -186,7 +208,7 @@ private:
   [[gnu::noinline]] char* Grow(char* p, size_t bytes) {
     size_t written = static_cast<size_t>(p - FRowBegin);
     size_t size = std::max(kBlockSize, written + bytes);
-    auto block = std::make_unique<char[]>(size + kSlack);
+    std::unique_ptr<char[]> block(new char[size]); // not cleared: only written bytes are read
     if (written)
       std::memcpy(block.get(), FRowBegin, written);
     // A block that held only this row's start is given up.
