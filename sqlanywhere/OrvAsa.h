@@ -817,7 +817,7 @@ private:
   bool HasLongOutputs() const;
   // The call of the prepared statement, its status, the clean-up of BlobVars and the
   // auto-commit.
-  bool RunExecute(vcl::TStrings* BlobVars);
+  bool RunExecute(TAsaSession* Session, vcl::TStrings* BlobVars);
   // The closed-cursor check, then the read-only check.
   void CheckModifiable();
   // Modify (Insert false) and Append: the area of the columns, long values in connection

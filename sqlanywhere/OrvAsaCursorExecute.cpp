@@ -275,16 +275,16 @@ bool TAsaSQL::HasLongOutputs() const {
   return false;
 }
 
-bool TAsaSQL::RunExecute(TStrings* BlobVars) {
+bool TAsaSQL::RunExecute(TAsaSession* Session, TStrings* BlobVars) {
+  Tsqlca* area = Session->sqlcaptr;
   CallStatement(dbpp_execute_into, nullptr, szOrvaneLibraryShortAnsiName, &stmt_exec,
                 sqlda_execbind, sqlda_execbindout);
-  Tsqlca* area = Area();
   if (area->sqlcode == 0 && (!BlobVars || BlobVars->Count() == 0)) {
     // Success with nothing to clean up: no status needs keeping aside across the auto-commit,
     // which leaves the statement's own status in the area.
     SetRowsProcessed(area->sqlerrd[2]);
     InternalAutoCommit();
-    return Check(nullptr, 0, 0, FWantExceptions);
+    return Session->Check(nullptr, 0, 0, FWantExceptions);
   }
   CheckPushError();
   SetRowsProcessed(Area()->sqlerrd[2]);
@@ -294,10 +294,11 @@ bool TAsaSQL::RunExecute(TStrings* BlobVars) {
 }
 
 bool TAsaSQL::InternalExecute(TStrings* BlobVars) {
-  TAsaSessionOperation operation(AsaSession());
+  TAsaSession* session = AsaSession();
+  TAsaSessionOperation operation(session);
   FLongOutputs.clear();
   if (!HasLongOutputs())
-    return RunExecute(BlobVars);
+    return RunExecute(session, BlobVars);
   Owned<TStringList> outputs(TStringList::Create());
   bool result = false;
   TryFinally(
@@ -309,7 +310,7 @@ bool TAsaSQL::InternalExecute(TStrings* BlobVars) {
                        DropKeepingError(BlobVars);
                    });
         if (created)
-          result = RunExecute(BlobVars) && ReadLongOutputs();
+          result = RunExecute(session, BlobVars) && ReadLongOutputs();
       },
       [&] { DropKeepingError(outputs.get()); });
   return result;
