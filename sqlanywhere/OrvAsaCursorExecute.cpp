@@ -283,7 +283,9 @@ bool TAsaSQL::RunExecute(TAsaSession* Session, TStrings* BlobVars) {
     // Success with nothing to clean up: no status needs keeping aside across the auto-commit,
     // which leaves the statement's own status in the area.
     SetRowsProcessed(area->sqlerrd[2]);
-    InternalAutoCommit();
+    // Inside a transaction, as statements run many times mostly are, there is nothing to commit.
+    if (!Session->InTransaction())
+      InternalAutoCommit();
     return Session->Check(nullptr, 0, 0, FWantExceptions);
   }
   CheckPushError();
