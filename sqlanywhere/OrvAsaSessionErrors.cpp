@@ -29,7 +29,7 @@ void TAsaSession::CloseTerminated(Integer Code, const String& Msg) {
   Close();
   if (FOnConnectionTerminated)
     FOnConnectionTerminated(this);
-  FLastError = Format(u"Error %d: %s", {Code, Msg});
+  SetLastError(Format(u"Error %d: %s", {Code, Msg}));
   FLastErrorCode = Code;
 }
 
@@ -37,6 +37,7 @@ bool TAsaSession::Check(Pointer /*P*/, Integer /*A*/, Integer /*B*/, bool Raise)
   const Integer code = sqlcaptr->sqlcode;
   FLastErrorCode = code;
   FLastError.clear();
+  FLastErrorDeferred = false;
   if (code == 0 || code == 122)
     return true;
 
@@ -45,15 +46,16 @@ bool TAsaSession::Check(Pointer /*P*/, Integer /*A*/, Integer /*B*/, bool Raise)
   buffer[sizeof buffer - 1] = 0;
   const auto length = static_cast<Integer>(std::strlen(buffer));
   TranslateChar(buffer, buffer, length, false);
-  const String message = AnsiToString(std::string_view(buffer, static_cast<size_t>(length)));
-  const String state =
-      AnsiToString(std::string_view(sqlcaptr->sqlstate, strnlen(sqlcaptr->sqlstate, 5)));
-
+  const std::string_view state(sqlcaptr->sqlstate, strnlen(sqlcaptr->sqlstate, 5));
   if (code > 0) {
-    FLastError = Format(u"Warning: %s (%s)", {message, state});
+    FWarningMessage.assign(buffer, static_cast<size_t>(length));
+    FWarningState.assign(state);
+    FLastErrorDeferred = true;
     return false;
   }
-  FLastError = Format(u"Error %d: %s (%s)", {code, message, state});
+
+  const String message = AnsiToString(std::string_view(buffer, static_cast<size_t>(length)));
+  FLastError = Format(u"Error %d: %s (%s)", {code, message, AnsiToString(state)});
   if (FOnError)
     FOnError(this);
   if ((code == -101 || code == -308) && Connected()) {
@@ -72,8 +74,12 @@ bool TAsaSession::Check(Pointer /*P*/, Integer /*A*/, Integer /*B*/, bool Raise)
   return false;
 }
 
+String TAsaSession::DeferredLastError() const {
+  return Format(u"Warning: %s (%s)", {AnsiToString(FWarningMessage), AnsiToString(FWarningState)});
+}
+
 bool TAsaSession::CheckPopError(bool Raise) {
-  FLastError = FSavedLastError;
+  SetLastError(FSavedLastError);
   FLastErrorCode = FSavedLastErrorCode;
   if (FSavedLastErrorCode < 0 && Raise)
     RaiseLastError(EAsaException::StaticClass(), FLastError, FLastErrorCode);
