@@ -192,14 +192,15 @@ void TAsaSQL::LayOutWindow(Integer Columns, bool StatementNames) {
       InternalCreateBlobStream(def->Name());
   }
   // Every further row repeats the first row's variables at its own place in the buffers.
-  Tsqlvar* first = &AsaSqlVar(sqlda_open, 0);
-  for (Integer i = 1; i < FFetchCount; ++i)
+  const Tsqlvar* first = &AsaSqlVar(sqlda_open, 0);
+  for (Integer i = 1; i < FFetchCount; ++i) {
+    Tsqlvar* row = &AsaSqlVar(sqlda_open, i * Columns);
     for (Integer j = 0; j < Columns; ++j) {
-      Tsqlvar& var = first[i * Columns + j];
-      var = first[j];
-      var.sqldata = FBuffer + NativeInt(i) * FRecordSize + FFieldDefs->GetItem(j)->Offset();
-      var.sqlind = reinterpret_cast<int16_t*>(FNullsBuffer) + NativeInt(i) * Columns + j;
+      row[j] = first[j];
+      row[j].sqldata = static_cast<Byte*>(first[j].sqldata) + NativeInt(i) * FRecordSize;
+      row[j].sqlind = first[j].sqlind + NativeInt(i) * Columns;
     }
+  }
 }
 
 void TAsaSQL::ReadLongNames(Integer Columns, bool StatementNames) {
