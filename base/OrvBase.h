@@ -229,7 +229,8 @@ class TOrvaneSession : public vcl::TComponent {
   void Commit();
   void Rollback();
   // The code-page hook for 8-bit text; Src and Dest may be the same buffer. It changes no text.
-  void TranslateChar(const char* /*Src*/, char* /*Dest*/, vcl::Integer /*Len*/, bool /*ToOem*/) {}
+  void TranslateChar(const char* /*Src*/, char* /*Dest*/, vcl::Integer /*Len*/,
+                     bool /*ToOem*/) const {}
 
   virtual vcl::String GetLibraryVersion();
   virtual bool Ping(const char16_t* Params);

@@ -174,6 +174,9 @@ void TOrvaneSession::InternalFreeLibrary() {
   if (FLibraryHandle == 0)
     return;
   InternalInvalidateQueries();
+  // A text left for its reading may need the library.
+  if (FLastErrorDeferred)
+    MakeDeferredLastError();
   InternalFiniLibrary();
   FreeLibrary(FLibraryHandle);
   FLibraryHandle = 0;

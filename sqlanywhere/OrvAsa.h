@@ -472,14 +472,16 @@ private:
                        const char16_t* UtilityConnParams);
   // Close, OnConnectionTerminated and the error text without SQL state.
   void CloseTerminated(vcl::Integer Code, const vcl::String& Msg);
+  // The library's message of the status in Status.
+  vcl::String StatusMessage(Tsqlca* Status) const;
+  vcl::String WarningText(Tsqlca* Status) const;
 
   vcl::Integer FOperationDepth = 0;
   bool FTerminationPending = false;
   vcl::Integer FPendingCode = 0;
   vcl::String FPendingMessage;
-  // The library's message and SQL state of the last warning, whose text waits for a reader.
-  vcl::AnsiString FWarningMessage;
-  vcl::AnsiString FWarningState;
+  // The status of the last warning, whose text waits for a reader.
+  Tsqlca FWarningStatus{};
 
   friend class TAsaSessionOperation;
   friend class TAsaSQL;

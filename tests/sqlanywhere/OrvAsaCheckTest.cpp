@@ -150,6 +150,18 @@ TEST(OrvAsaCheck, AWarningReadsAsTheStatusOfItsCheck) {
   area.sqlcode = 0;
   EXPECT_TRUE(session->Check(nullptr, 0, 0, false));
   EXPECT_EQ(session->LastError(), u"");
+
+  // A parameter that fills sqlerrmc, and a library freed before the reading.
+  warn();
+  std::memset(area.sqlerrmc, 'p', sizeof area.sqlerrmc);
+  area.sqlcode = 100;
+  EXPECT_FALSE(session->Check(nullptr, 0, 0, false));
+  std::memset(area.sqlerrmc, 0, sizeof area.sqlerrmc);
+  area.sqlcode = -1012;
+  EXPECT_EQ(session->LastError(), warning);
+  warn();
+  session->SetLibraryFile(u"another library");
+  EXPECT_EQ(session->LastError(), warning);
 }
 
 TEST(OrvAsaCheck, TransactionsReportThroughTheCheck) {
