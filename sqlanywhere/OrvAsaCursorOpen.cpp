@@ -129,12 +129,13 @@ void TAsaSQL::DescribeWindow(Tsqlda* Described) {
   const Integer columns = Described->sqld;
   FFetchCount = WindowRows(columns);
   Tsqlda* window = alloc_sqlda_noind(static_cast<unsigned>(columns * FFetchCount));
-  if (Described->sqln >= columns)
+  const bool described = Described->sqln >= columns;
+  if (described)
     std::memcpy(&AsaSqlVar(window, 0), &AsaSqlVar(Described, 0), sizeof(Tsqlvar) * columns);
-  else
-    CallStatement(dbpp_describe, nullptr, szOrvaneLibraryShortAnsiName, &stmt_open, window, 1u);
   free_sqlda_noind(sqlda_open);
   sqlda_open = window;
+  if (!described)
+    CallStatement(dbpp_describe, nullptr, szOrvaneLibraryShortAnsiName, &stmt_open, sqlda_open, 1u);
   sqlda_open->sqld = sqlda_open->sqln;
   LayOutWindow(columns, true);
 }
