@@ -192,15 +192,12 @@ void TAsaSQL::LayOutWindow(Integer Columns, bool StatementNames) {
     if (IsLongKind(def->DataType()))
       InternalCreateBlobStream(def->Name());
   }
-  // Every further row repeats the first row's variables at its own place in the buffers.
-  const Tsqlvar* first = &AsaSqlVar(sqlda_open, 0);
-  for (Integer i = 1; i < FFetchCount; ++i) {
-    Tsqlvar* row = &AsaSqlVar(sqlda_open, i * Columns);
-    for (Integer j = 0; j < Columns; ++j) {
-      row[j] = first[j];
-      row[j].sqldata = static_cast<Byte*>(first[j].sqldata) + NativeInt(i) * FRecordSize;
-      row[j].sqlind = first[j].sqlind + NativeInt(i) * Columns;
-    }
+  // Every further row repeats the row before it one row further on in the buffers.
+  Tsqlvar* vars = &AsaSqlVar(sqlda_open, 0);
+  for (Integer k = Columns; k < Columns * FFetchCount; ++k) {
+    vars[k] = vars[k - Columns];
+    vars[k].sqldata = static_cast<Byte*>(vars[k].sqldata) + FRecordSize;
+    vars[k].sqlind += Columns;
   }
 }
 
