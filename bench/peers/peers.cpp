@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 extern char** environ;
 
@@ -100,9 +101,14 @@ public:
     Get<unsigned (*)(dblib::Tsqlca*, char*)>("db_string_disconnect")(&FCa, nullptr);
     Get<unsigned (*)(dblib::Tsqlca*)>("db_fini")(&FCa);
   }
+  // Each entry point is looked up once: a lookup at every call would count against the library,
+  // whose callers link it. Names are literals, told apart by their address.
   template <class F>
   F Get(const char* name) {
-    return reinterpret_cast<F>(dlsym(FLib, name));
+    void*& entry = FEntries[name];
+    if (!entry)
+      entry = dlsym(FLib, name);
+    return reinterpret_cast<F>(entry);
   }
   void Check(const char* what) {
     if (FCa.sqlcode < 0)
@@ -159,6 +165,7 @@ public:
 
 private:
   void* FLib = nullptr;
+  std::unordered_map<const char*, void*> FEntries;
   std::optional<bool> FRowCounts;
 };
 

@@ -92,9 +92,10 @@ std::string Extension(const std::string& path) {
 } // namespace
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
+  // Bytes that are the same need no lowering: names mostly compare so.
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
+           return x == y || std::tolower(static_cast<unsigned char>(x)) ==
+                                std::tolower(static_cast<unsigned char>(y));
          });
 }
 

@@ -456,10 +456,9 @@ int64_t Cursor::Open(Connection& connection, Statement& statement, const Tsqlda*
       target->Resolve(s.get(), statement.Outputs(), pieces, shape ? *shape : SelectShape{});
     source = std::make_unique<StoredRows>(s.get(), columns, target ? target->tables.size() : 0);
   }
-  if (!shape)
-    shape = statement.Shape();
+  const SelectShape* known = shape ? &*shape : (statement.Shape() ? &*statement.Shape() : nullptr);
   const auto& outputs = statement.Outputs();
-  FTable = shape && !shape->tableName.empty() ? shape->tableName : std::string();
+  FTable = known && !known->tableName.empty() ? known->tableName : std::string();
   if (FTable.empty() && !outputs.empty() && outputs[0].table.rfind("dbsys_", 0) != 0)
     FTable = outputs[0].table;
   FValues = std::move(values);
@@ -473,6 +472,7 @@ void Cursor::Adopt(std::unique_ptr<RowSource> source, std::vector<ResultColumn> 
                    std::string sql) {
   FColumns = std::move(columns);
   FDelivery.clear();
+  FDelivery.reserve(FColumns.size());
   for (const auto& column : FColumns)
     FDelivery.push_back(DeliveryOf(column.type));
   FRow.resize(FColumns.size());

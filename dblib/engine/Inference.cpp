@@ -607,6 +607,14 @@ Typed ColumnType(sqlite3* db, sqlite3_stmt* statement, int column, std::string* 
   return t;
 }
 
+// Whether the expression parser reads a select item of this one piece as a column reference.
+bool LoneColumn(const Piece& p) {
+  if (p.kind == Token::QuotedName)
+    return true;
+  return p.kind == Token::Word && !p.Is("NULL") && !p.Is("TRUE") && !p.Is("FALSE") &&
+         (!IsKeyword(p) || p.Is("ROWID"));
+}
+
 // How many result columns "*" or "t.*" stands for.
 int StarWidth(sqlite3* db, const std::vector<Piece>& p, const SelectShape& shape,
               const SelectItem& item) {
@@ -653,19 +661,6 @@ std::vector<ResultColumn> DescribeStatement(sqlite3* db, sqlite3_stmt* statement
   if (total != n)
     return result;
 
-  std::vector<std::pair<size_t, size_t>> leaves;
-  std::vector<std::unique_ptr<Node>> nodes(shape->items.size());
-  for (size_t k = 0; k < shape->items.size(); ++k) {
-    const auto& item = shape->items[k];
-    if (item.star)
-      continue;
-    try {
-      nodes[k] =
-          std::make_unique<Node>(ExpressionParser(db, p, item.begin, item.end, leaves).Parse());
-    } catch (const ParseFailure&) {
-      nodes[k] = std::make_unique<Node>();
-    }
-  }
   // The types of the columns the expressions read, from a probe over the same FROM clause,
   // needed only where a result column reads no table column directly.
   bool computed = false;
@@ -673,6 +668,23 @@ std::vector<ResultColumn> DescribeStatement(sqlite3* db, sqlite3_stmt* statement
     if (!shape->items[k].star && !sqlite3_column_origin_name(statement, static_cast<int>(column)))
       computed = true;
     column += static_cast<size_t>(widths[k]);
+  }
+  std::vector<std::pair<size_t, size_t>> leaves;
+  std::vector<Node> nodes(shape->items.size());
+  for (size_t k = 0; k < shape->items.size(); ++k) {
+    const auto& item = shape->items[k];
+    if (item.star)
+      continue;
+    // Without a probe the nodes only tell plain columns; a lone name needs no parse for that.
+    if (!computed && item.end == item.begin + 1 && LoneColumn(p[item.begin])) {
+      nodes[k].kind = Node::Column;
+      continue;
+    }
+    try {
+      nodes[k] = ExpressionParser(db, p, item.begin, item.end, leaves).Parse();
+    } catch (const ParseFailure&) {
+      nodes[k] = Node();
+    }
   }
   std::vector<Typed> leafTypes(leaves.size());
   if (computed && !leaves.empty() && shape->fromEnd > shape->fromBegin) {
@@ -695,7 +707,7 @@ std::vector<ResultColumn> DescribeStatement(sqlite3* db, sqlite3_stmt* statement
     }
     bool direct = sqlite3_column_origin_name(statement, column) != nullptr;
     auto& out = result[static_cast<size_t>(column++)];
-    const Node& node = *nodes[k];
+    const Node& node = nodes[k];
     bool plainColumn = node.kind == Node::Column;
     if (!direct) {
       Typed t = Evaluate(node, leafTypes);
@@ -817,6 +829,7 @@ std::vector<SqlType> HostVariableTypes(sqlite3* db, const Rewritten& statementTe
   // A host variable takes its type from where it stands, not from the function around it.
   Rewritten text = statementText;
   text.pieces = Unwrapped(statementText.pieces);
+  text.unchanged.clear();
   const auto& p = text.pieces;
   std::vector<SqlType> types(text.hostVariables.size());
   auto set = [&](const Piece& piece, const SqlType& type) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace dblib {
 
@@ -95,6 +96,10 @@ bool IsSchema(const std::string& name) {
 }
 
 const char* LocalClock(const std::string& word) {
+  // Every word of a statement comes here: the first letter rules out most.
+  char first = word.empty() ? '\0' : static_cast<char>(word[0] | 0x20);
+  if (first != 'd' && first != 't' && first != 'c')
+    return nullptr;
   if (EqualNoCase(word, "date") || EqualNoCase(word, "current_date"))
     return "(date('now','localtime'))";
   if (EqualNoCase(word, "time") || EqualNoCase(word, "current_time"))
@@ -103,6 +108,62 @@ const char* LocalClock(const std::string& word) {
     return "(strftime('%Y-%m-%d %H:%M:%f','now','localtime'))";
   return nullptr;
 }
+
+// Whether the rewrite does anything at the word itself: every other word goes on as a name or
+// as it stands without the word's tests below (most words of a statement are names).
+template <size_t N>
+bool AnyWord(const std::string& word, const char* const (&words)[N]) {
+  for (const char* w : words)
+    if (((word[0] ^ w[0]) & ~0x20) == 0 && SameWord(word, w))
+      return true;
+  return false;
+}
+
+bool ActsOn(const std::string& word) {
+  static const char* const k2[] = {"IF", "ON"};
+  static const char* const k3[] = {"FOR", "SET"};
+  static const char* const k4[] = {"FROM", "INTO", "JOIN", "VIEW"};
+  static const char* const k5[] = {"ENDIF", "GROUP", "LIMIT", "ORDER", "TABLE", "UNION", "WHERE"};
+  static const char* const k6[] = {"DELETE", "ELSEIF", "EXCEPT", "HAVING",
+                                   "SELECT", "UPDATE", "VALUES", "WINDOW"};
+  static const char* const k7[] = {"CURRENT"};
+  static const char* const k9[] = {"INTERSECT", "RETURNING"};
+  static const char* const k10[] = {"REFERENCES"};
+  static const char* const k12[] = {"CURRENT_DATE", "CURRENT_TIME"};
+  static const char* const k17[] = {"CURRENT_TIMESTAMP"};
+  switch (word.size()) {
+  case 2:
+    return AnyWord(word, k2);
+  case 3:
+    return AnyWord(word, k3);
+  case 4:
+    return AnyWord(word, k4);
+  case 5:
+    return AnyWord(word, k5);
+  case 6:
+    return AnyWord(word, k6);
+  case 7:
+    return AnyWord(word, k7);
+  case 9:
+    return AnyWord(word, k9);
+  case 10:
+    return AnyWord(word, k10);
+  case 12:
+    return AnyWord(word, k12);
+  case 17:
+    return AnyWord(word, k17);
+  default:
+    return false;
+  }
+}
+
+// The tokens of a dotted chain of names: the first at first, each next one after a ".".
+struct NameParts {
+  size_t first, count;
+  size_t operator[](size_t k) const { return first + 2 * k; }
+  size_t back() const { return first + 2 * (count - 1); }
+  size_t size() const { return count; }
+};
 
 class Rewriter {
 public:
@@ -115,9 +176,25 @@ private:
   const Token& At(size_t i) const { return FTokens[i]; }
   bool TokenIs(size_t i, const char* word) const { return i < FTokens.size() && At(i).Is(word); }
   bool TokenIsSymbol(size_t i, const char* symbol) const {
-    return i < FTokens.size() && At(i).kind == Token::Symbol && At(i).text == symbol;
+    return i < FTokens.size() && At(i).kind == Token::Symbol && At(i).text[0] == symbol[0] &&
+           At(i).text == symbol;
   }
-  void Emit(size_t i) { Emit(i, FSql.substr(At(i).begin, At(i).end - At(i).begin), At(i).kind); }
+  // The token as it stands, made in place: most pieces are that.
+  void Emit(size_t i) {
+    const Token& t = At(i);
+    bool joined = i > 0 && At(i - 1).end == t.begin;
+    // Only a quoted token's text differs from its value.
+    Piece& p = FOut.pieces.emplace_back();
+    p.kind = t.kind;
+    if (t.kind == Token::String || t.kind == Token::QuotedName)
+      p.text.assign(FSql, t.begin, t.end - t.begin);
+    else
+      p.text = t.text;
+    p.value = t.text;
+    p.begin = t.begin;
+    p.end = t.end;
+    p.joined = joined;
+  }
   void Emit(size_t i, std::string text, Token::Kind kind) {
     const Token& t = At(i);
     bool joined = i > 0 && At(i - 1).end == t.begin;
@@ -130,7 +207,7 @@ private:
   }
   void HostVariable(size_t i);
   size_t NameChain(size_t i);
-  void TableName(const std::vector<size_t>& parts, size_t next);
+  void TableName(const NameParts& parts, size_t next);
   void Catalogue(const char* query, const std::string& alias, size_t at, size_t next);
   bool TrailingLockClause(size_t i) const;
 
@@ -138,8 +215,9 @@ private:
   const std::vector<Token>& FTokens;
   NameResolver& FNames;
   Rewritten FOut;
-  // Per parenthesis depth: a SELECT or DELETE was seen; its FROM list is being read.
-  std::vector<bool> FSelectSeen{false}, FInFrom{false};
+  // Per parenthesis depth: a SELECT or DELETE was seen; its FROM list is being read. Kept in
+  // strings, whose short ones need no heap block.
+  std::string FSelectSeen = std::string(1, '\0'), FInFrom = std::string(1, '\0');
   bool FExpectTable = false, FWritePosition = false;
   bool FCreatesNamed = false; // CREATE TABLE or VIEW before its name
   int FOpenIfs = 0;
@@ -156,21 +234,23 @@ Rewritten Rewriter::Run() {
       continue;
     }
     if (t.kind == Token::Symbol) {
-      if (t.text == "(") {
-        FSelectSeen.push_back(false);
-        FInFrom.push_back(false);
+      // A symbol token is one character.
+      char symbol = t.text.size() == 1 ? t.text[0] : '\0';
+      if (symbol == '(') {
+        FSelectSeen.push_back('\0');
+        FInFrom.push_back('\0');
         FExpectTable = false;
-      } else if (t.text == ")" && FSelectSeen.size() > 1) {
+      } else if (symbol == ')' && FSelectSeen.size() > 1) {
         FSelectSeen.pop_back();
         FInFrom.pop_back();
-      } else if (t.text == "," && FInFrom.back()) {
+      } else if (symbol == ',' && FInFrom.back()) {
         FExpectTable = true;
         FWritePosition = false;
       }
       Emit(i);
       continue;
     }
-    if (t.kind == Token::Word) {
+    if (t.kind == Token::Word && ActsOn(t.text)) {
       if (t.Is("IF") && !FOut.pieces.empty() &&
           (FOut.pieces.back().Is("TABLE") || FOut.pieces.back().Is("VIEW") ||
            FOut.pieces.back().Is("INDEX") || FOut.pieces.back().Is("TRIGGER"))) {
@@ -270,12 +350,12 @@ void Rewriter::HostVariable(size_t i) {
 
 // A name or a dotted chain of names starting at i; returns the index after it.
 size_t Rewriter::NameChain(size_t i) {
-  std::vector<size_t> parts{i};
+  NameParts parts{i, 1};
   size_t j = i + 1;
   while (TokenIsSymbol(j, ".") && j + 1 < FTokens.size() &&
          (At(j + 1).kind == Token::Word || At(j + 1).kind == Token::QuotedName ||
           (At(j + 1).kind == Token::Symbol && At(j + 1).text == "*"))) {
-    parts.push_back(j + 1);
+    ++parts.count;
     j += 2;
   }
   if (FExpectTable) {
@@ -292,7 +372,7 @@ size_t Rewriter::NameChain(size_t i) {
   return j;
 }
 
-void Rewriter::TableName(const std::vector<size_t>& parts, size_t next) {
+void Rewriter::TableName(const NameParts& parts, size_t next) {
   std::string alias;
   if (next + 1 < FTokens.size() && At(next).Is("AS") && At(next + 1).kind != Token::Symbol)
     alias = At(next + 1).text;
@@ -635,6 +715,7 @@ bool EndsSelectList(const Piece& q) {
 // a semicolon in a trigger's body) or at n.
 std::vector<SelectItem> SelectItems(const std::vector<Piece>& p, size_t& i, size_t n) {
   std::vector<SelectItem> items;
+  items.reserve(4);
   size_t itemStart = i;
   for (;;) {
     if (i >= n || EndsSelectList(p[i]) || p[i].IsSymbol(",") || p[i].IsSymbol(")") ||
@@ -1160,8 +1241,29 @@ void StoreComparedLiterals(std::vector<Piece>& p, const std::vector<TableReferen
 
 } // namespace
 
+// The original text of the tokens where it is what Join makes of the pieces: no piece changed,
+// and the tokens are apart by one blank or none.
+std::string UnchangedText(const std::string& sql, const std::vector<Token>& tokens,
+                          const std::vector<Piece>& pieces) {
+  if (pieces.empty() || pieces.size() != tokens.size())
+    return {};
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    const Token& t = tokens[i];
+    if (p.begin != t.begin || p.end != t.end || p.text.size() != t.end - t.begin ||
+        std::memcmp(sql.data() + t.begin, p.text.data(), p.text.size()) != 0)
+      return {};
+    if (i > 0) {
+      size_t gap = t.begin - tokens[i - 1].end;
+      if (p.joined != (gap == 0) || gap > 1 || (gap == 1 && sql[t.begin - 1] != ' '))
+        return {};
+    }
+  }
+  return sql.substr(tokens.front().begin, tokens.back().end - tokens.front().begin);
+}
+
 std::string Rewritten::Sql() const {
-  return Join(pieces, 0, pieces.size());
+  return unchanged.empty() ? Join(pieces, 0, pieces.size()) : unchanged;
 }
 
 Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names) {
@@ -1171,12 +1273,22 @@ Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, Name
     RewriteCreateTable(p);
   else if (p.size() > 3 && p[0].Is("ALTER") && p[1].Is("TABLE"))
     RewriteAddColumn(p);
-  FitWrittenValues(p, names);
-  StoreComparedLiterals(p, out.tables, names);
-  if (std::any_of(p.begin(), p.end(), IsDivision)) {
+  // One look at the pieces tells which of the passes below can change anything.
+  bool writes = false, bigLiterals = false, divides = false;
+  for (const Piece& piece : p) {
+    writes = writes || piece.Is("INSERT") || piece.Is("UPDATE") || piece.Is("REPLACE");
+    bigLiterals = bigLiterals || IsUnsignedBigLiteral(piece);
+    divides = divides || IsDivision(piece);
+  }
+  if (writes)
+    FitWrittenValues(p, names);
+  if (bigLiterals)
+    StoreComparedLiterals(p, out.tables, names);
+  if (divides) {
     NameDividingColumns(sql, p);
     GuardDivisors(p);
   }
+  out.unchanged = UnchangedText(sql, tokens, p);
   return out;
 }
 

@@ -30,8 +30,15 @@ struct Piece {
   size_t end = 0;
   bool joined = false; // no blank before it in the original text (compound operators)
 
-  bool Is(const char* word) const { return kind == Token::Word && EqualNoCase(value, word); }
-  bool IsSymbol(const char* symbol) const { return kind == Token::Symbol && text == symbol; }
+  // The first letters are compared inline, as most tests fail there.
+  [[gnu::always_inline]] bool Is(const char* word) const {
+    return kind == Token::Word && !value.empty() && ((value[0] ^ word[0]) & ~0x20) == 0 &&
+           SameWord(value, word);
+  }
+  [[gnu::always_inline]] bool IsSymbol(const char* symbol) const {
+    return kind == Token::Symbol && !text.empty() && text[0] == symbol[0] &&
+           (text.size() == 1 ? symbol[1] == '\0' : text == symbol);
+  }
   bool IsName() const { return kind == Token::Word || kind == Token::QuotedName; }
 };
 
@@ -61,6 +68,9 @@ struct Rewritten {
   std::vector<TableReference> tables;     // every table the statement names
   std::vector<std::string> hostVariables; // by parameter number - 1; "" for "?"
   std::optional<int64_t> createdOwner;    // CREATE TABLE or VIEW owner.name
+  // The original text where it is what the pieces join to, so that Sql() need not join them;
+  // whoever changes the pieces clears it.
+  std::string unchanged;
   std::string Sql() const;
 };
 

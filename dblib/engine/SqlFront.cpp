@@ -14,6 +14,7 @@
 #include "dblib/engine/Workspace.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -21,11 +22,32 @@ namespace dblib {
 
 namespace {
 
-bool IsNameStart(unsigned char c) {
-  return std::isalpha(c) || c == '_' || c >= 0x80;
+// Character classes of the C locale, inline: the tokenizer runs for every statement.
+constexpr bool IsAsciiAlpha(unsigned char c) {
+  return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
 }
+constexpr bool IsAsciiDigit(unsigned char c) {
+  return static_cast<unsigned char>(c - '0') < 10;
+}
+constexpr bool IsAsciiSpace(unsigned char c) {
+  return c == ' ' || static_cast<unsigned char>(c - '\t') < 5; // \t \n \v \f \r
+}
+bool IsNameStart(unsigned char c) {
+  return IsAsciiAlpha(c) || c == '_' || c >= 0x80;
+}
+// The bytes that continue a name, as a table: the tokenizer tests every byte of every name.
+constexpr std::array<bool, 256> kNamePart = [] {
+  std::array<bool, 256> part{};
+  for (int c = 0; c < 256; ++c) {
+    auto b = static_cast<unsigned char>(c);
+    part[b] = IsAsciiAlpha(b) || IsAsciiDigit(b) || c == '_' || c == '$' || c == '#' || c == '@' ||
+              c >= 0x80;
+  }
+  return part;
+}();
+
 bool IsNamePart(unsigned char c) {
-  return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c == '@' || c >= 0x80;
+  return kNamePart[c];
 }
 
 // Reads a delimited text (quote doubled inside) starting after the opening delimiter.
@@ -320,10 +342,19 @@ void SendMessage(Connection& connection, const MessageParts& parts, const std::s
 
 std::vector<Token> Tokenize(const std::string& sql) {
   std::vector<Token> tokens;
+  tokens.reserve(sql.size() / 4 + 4);
+  // A token whose value is its text, made in place.
+  auto add = [&](Token::Kind kind, size_t begin, size_t end) {
+    Token& t = tokens.emplace_back();
+    t.kind = kind;
+    t.text.assign(sql, begin, end - begin);
+    t.begin = begin;
+    t.end = end;
+  };
   size_t i = 0, n = sql.size();
   while (i < n) {
     unsigned char c = sql[i];
-    if (std::isspace(c)) {
+    if (IsAsciiSpace(c)) {
       ++i;
     } else if ((c == '-' && i + 1 < n && sql[i + 1] == '-') ||
                (c == '/' && i + 1 < n && sql[i + 1] == '/')) {
@@ -340,30 +371,42 @@ std::vector<Token> Tokenize(const std::string& sql) {
       i = ReadDelimited(sql, i + 1, close, t.text);
       t.end = i;
       tokens.push_back(t);
-    } else if (std::isdigit(c) ||
-               (c == '.' && i + 1 < n && std::isdigit((unsigned char)sql[i + 1]))) {
+    } else if (IsAsciiDigit(c) || (c == '.' && i + 1 < n && IsAsciiDigit(sql[i + 1]))) {
       size_t b = i;
       while (i < n &&
-             (std::isalnum((unsigned char)sql[i]) || sql[i] == '.' ||
+             (IsAsciiAlpha(sql[i]) || IsAsciiDigit(sql[i]) || sql[i] == '.' ||
               ((sql[i] == '+' || sql[i] == '-') && (sql[i - 1] == 'e' || sql[i - 1] == 'E'))))
         ++i;
-      tokens.push_back({Token::Number, sql.substr(b, i - b), b, i});
+      add(Token::Number, b, i);
     } else if (IsNameStart(c)) {
       size_t b = i;
       while (i < n && IsNamePart(sql[i]))
         ++i;
-      tokens.push_back({Token::Word, sql.substr(b, i - b), b, i});
+      add(Token::Word, b, i);
     } else if (c == '?' || (c == ':' && i + 1 < n && IsNameStart(sql[i + 1]))) {
       size_t b = i++;
       while (c == ':' && i < n && IsNamePart(sql[i]))
         ++i;
-      tokens.push_back({Token::HostVariable, sql.substr(b, i - b), b, i});
+      add(Token::HostVariable, b, i);
     } else {
-      tokens.push_back({Token::Symbol, std::string(1, static_cast<char>(c)), i, i + 1});
+      add(Token::Symbol, i, i + 1);
       ++i;
     }
   }
   return tokens;
+}
+
+bool SameWord(const std::string& text, const char* word) {
+  // EqualNoCase, a byte at a time without lowering the bytes that are the same.
+  size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(word[i]);
+    if (b == 0)
+      return false;
+    if (a != b && ((a | 0x20) != (b | 0x20) || !IsAsciiAlpha(a)))
+      return false;
+  }
+  return word[n] == 0;
 }
 
 bool IsWordName(const std::string& name) {

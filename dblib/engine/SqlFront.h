@@ -14,14 +14,21 @@ namespace dblib {
 
 class Connection;
 
+// EqualNoCase out of line, for the tests of words that pass their first letter.
+bool SameWord(const std::string& text, const char* word);
+
 struct Token {
   enum Kind { Word, QuotedName, String, Number, HostVariable, Symbol };
   Kind kind;
   std::string text; // the value: unquoted name or string, the word as written, the symbol
   size_t begin;     // offsets in the statement text
   size_t end;
-  // A word, compared without regard to case.
-  bool Is(const char* word) const { return kind == Word && EqualNoCase(text, word); }
+  // A word, compared without regard to case. The first letters are compared inline, as most
+  // tests fail there.
+  [[gnu::always_inline]] bool Is(const char* word) const {
+    return kind == Word && !text.empty() && ((text[0] ^ word[0]) & ~0x20) == 0 &&
+           SameWord(text, word);
+  }
 };
 
 // SqlError(kSyntaxError) for an unterminated string, name or comment.

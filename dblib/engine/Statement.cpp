@@ -96,7 +96,7 @@ StatementHandle CompileWithNames(Connection& connection, Rewritten& text,
   sqlite3* db = connection.Handle();
   for (int attempt = 0;; ++attempt) {
     try {
-      return PrepareOne(db, text.Sql());
+      return text.unchanged.empty() ? PrepareOne(db, text.Sql()) : PrepareOne(db, text.unchanged);
     } catch (const SqlError& e) {
       if (attempt >= kMostVariableReferences)
         throw;
@@ -106,6 +106,7 @@ StatementHandle CompileWithNames(Connection& connection, Rewritten& text,
       if (e.Code() != kColumnNotFound || !isVariable(e.Detail()))
         throw;
       names.push_back(e.Detail());
+      text.unchanged.clear();
       ReplaceName(text.pieces, e.Detail(),
                   static_cast<int>(text.hostVariables.size() + names.size()));
     }
@@ -214,6 +215,7 @@ void Statement::PrepareSetVariable(Connection& connection, const std::vector<Tok
                                                   connection.GetWorkspace().VariableType(FTarget));
   CatalogueNames names(connection.Handle(), connection.Guard());
   FRewritten = Rewrite(select, StatementTokens(select), names);
+  FRewritten.unchanged.clear();
   auto& p = FRewritten.pieces;
   int depth = 0;
   for (size_t i = 1; i + 1 < p.size(); ++i) {

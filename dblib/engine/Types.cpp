@@ -72,20 +72,36 @@ const NamedType kNamedTypes[] = {
     {"boolean", kTypeBit, 0},
 };
 
+// The numbers in parentheses of a declared type: how many, and the first two, which are all
+// that a type takes (without a heap block: every describe of a column reads them).
+struct DeclaredNumbers {
+  long first[2] = {};
+  size_t count = 0;
+  void push_back(long n) {
+    if (count < 2)
+      first[count] = n;
+    ++count;
+  }
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  long operator[](size_t i) const { return first[i]; }
+};
+
 // The base name and the numbers in parentheses of a declared type.
-std::string SplitDeclared(const std::string& text, std::vector<long>& numbers) {
+std::string SplitDeclared(const std::string& text, DeclaredNumbers& numbers) {
   std::string base;
   size_t i = 0;
   bool blank = false;
   for (; i < text.size() && text[i] != '('; ++i) {
     unsigned char c = text[i];
-    if (std::isspace(c)) {
+    // The C locale's classes, inline: every describe of a column comes here.
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
       blank = !base.empty();
     } else {
       if (blank)
         base += ' ';
       blank = false;
-      base += static_cast<char>(std::tolower(c));
+      base += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     }
   }
   while (i < text.size() && text[i] != ')') {
@@ -155,8 +171,10 @@ std::string BlobLiteral(const std::string& bytes) {
 }
 
 const NamedType* FindNamed(const std::string& base) {
-  auto it = std::find_if(std::begin(kNamedTypes), std::end(kNamedTypes),
-                         [&](const NamedType& t) { return base == t.name; });
+  auto it = std::find_if(std::begin(kNamedTypes), std::end(kNamedTypes), [&](const NamedType& t) {
+    // First letters first: every describe of a column comes here.
+    return !base.empty() && base[0] == t.name[0] && base == t.name;
+  });
   return it == std::end(kNamedTypes) ? nullptr : it;
 }
 
@@ -196,7 +214,7 @@ SqlType DecimalType(int precision, int scale) {
 }
 
 SqlType ParseDeclaredType(const std::string& text) {
-  std::vector<long> numbers;
+  DeclaredNumbers numbers;
   std::string base = SplitDeclared(text, numbers);
   if (base.empty())
     return {};
@@ -221,13 +239,13 @@ SqlType ParseDeclaredType(const std::string& text) {
 }
 
 bool NamesDecimal(const std::string& text) {
-  std::vector<long> numbers;
+  DeclaredNumbers numbers;
   const NamedType* named = FindNamed(SplitDeclared(text, numbers));
   return named && named->code == kTypeDecimal;
 }
 
 std::string DeclarationFault(const std::string& text) {
-  std::vector<long> numbers;
+  DeclaredNumbers numbers;
   const NamedType* named = FindNamed(SplitDeclared(text, numbers));
   if (!named || named->code != kTypeDecimal || numbers.empty())
     return {};

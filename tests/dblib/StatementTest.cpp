@@ -201,6 +201,27 @@ TEST_F(StatementTest, NamesAreTheAliasTheColumnOrTheExpressionText) {
                                              "if a = 1 then 1 else 0 endif", "total", "big + 1"}));
 }
 
+TEST_F(StatementTest, TheLayoutOfTheTextChangesNeitherNamesNorRows) {
+  Run({"insert into t(a, name, big) values(1, 'x', 5)"});
+  // Blanks alone between the tokens, then the line breaks, tabs and comments the rewrite drops.
+  const char* const texts[] = {
+      "select a, \"name\", rowid, big+1, * from t where a >= 1;",
+      "select a,\n\t\"name\", rowid, big+1, -- a comment\n * from t /* more */ where a >= 1",
+      "select  a , \"name\" , rowid , big+1 , * from t where a >= 1 ;;"};
+  std::vector<std::string> expected;
+  for (const char* sql : texts) {
+    std::vector<std::string> names;
+    for (const auto& c : DescribeOutputs(sql))
+      names.push_back(c.name);
+    if (expected.empty())
+      expected = names;
+    EXPECT_EQ(names, expected) << sql;
+    EXPECT_EQ(C.Query(sql).size(), 1u) << sql;
+  }
+  ASSERT_EQ(expected.size(), 12u);
+  EXPECT_EQ(expected[3], "big+1");
+}
+
 TEST_F(StatementTest, DescribeIntoASmallAreaGivesTheFullCount) {
   int16_t n = C.Prepare("select a, name, dbl from t");
   HostArea small(FLib, 1), large(FLib, 5);
