@@ -75,8 +75,11 @@ struct Rewritten {
 };
 
 // SqlError for names that do not resolve (an owner that is no user, a table of another
-// owner), changes of the catalogue, and column definitions the engine cannot keep.
-Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names);
+// owner), changes of the catalogue, and column definitions the engine cannot keep. The pieces
+// are made in storage (emptied first), so that a caller can hand back the block of an
+// earlier statement's pieces.
+Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names,
+                  std::vector<Piece> storage = {});
 
 // An expression for a target of that type: an integer literal from 2^63 to 2^64 - 1 alone
 // (or signed with "+") for an unsigned bigint as the literal of its stored form, as the rewrite

@@ -31,12 +31,13 @@ struct Token {
   }
 };
 
-// SqlError(kSyntaxError) for an unterminated string, name or comment.
-std::vector<Token> Tokenize(const std::string& sql);
+// SqlError(kSyntaxError) for an unterminated string, name or comment. The tokens are made in
+// storage (emptied first), so that a caller can hand back an earlier statement's block.
+std::vector<Token> Tokenize(const std::string& sql, std::vector<Token> storage = {});
 // Whether the name reads as one word without quotes (keywords aside).
 bool IsWordName(const std::string& name);
 // The tokens of one statement, trailing semicolons dropped.
-std::vector<Token> StatementTokens(const std::string& sql);
+std::vector<Token> StatementTokens(const std::string& sql, std::vector<Token> storage = {});
 
 enum class EngineStatement { kNone, kSetVariable, kOther };
 // Whether the engine runs a statement itself, and whether it sets a connection variable.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dblib {
@@ -60,6 +61,8 @@ public:
   // result sets are known only when the procedure runs).
   bool ResultSetKnown() const;
   const Rewritten& Pieces() const { return FRewritten; }
+  // The pieces' block, for the next statement's rewrite, as the statement is dropped.
+  std::vector<Piece> TakePieces() { return std::exchange(FRewritten.pieces, {}); }
   // The structure of the statement's SELECT; none for a statement that is no SELECT.
   const std::optional<SelectShape>& Shape() const { return FShape; }
   const std::string& Sql() const { return FSql; }
