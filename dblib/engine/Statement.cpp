@@ -116,11 +116,11 @@ StatementHandle CompileWithNames(Connection& connection, Rewritten& text,
 Statement::Statement() = default;
 Statement::~Statement() = default;
 
-std::unique_ptr<Statement> Statement::Prepare(Connection& connection, const std::string& text) {
+std::unique_ptr<Statement> Statement::Prepare(Connection& connection, std::string text) {
   std::unique_ptr<Statement> statement(new Statement);
-  statement->FText = text;
+  statement->FText = std::move(text);
   Workspace& workspace = connection.GetWorkspace();
-  std::vector<Token> tokens = StatementTokens(text, workspace.TakeSpareTokens());
+  std::vector<Token> tokens = StatementTokens(statement->FText, workspace.TakeSpareTokens());
   if (tokens.empty())
     throw SqlError(kSyntaxError, "the statement is empty");
   if (IsCallStatement(tokens)) {

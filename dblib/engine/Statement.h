@@ -45,7 +45,7 @@ public:
   ~Statement();
 
   // SqlError for text the engine does not accept, with the code of the failure.
-  static std::unique_ptr<Statement> Prepare(Connection& connection, const std::string& text);
+  static std::unique_ptr<Statement> Prepare(Connection& connection, std::string text);
 
   // The first row of a query without host variables (on any connection, the utility
   // database's too); empty without a row.
