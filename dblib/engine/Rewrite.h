@@ -30,10 +30,10 @@ struct Piece {
   size_t end = 0;
   bool joined = false; // no blank before it in the original text (compound operators)
 
-  // The first letters are compared inline, as most tests fail there.
+  // The first letters and the lengths are compared inline, as most tests fail there.
   [[gnu::always_inline]] bool Is(const char* word) const {
     return kind == Token::Word && !value.empty() && ((value[0] ^ word[0]) & ~0x20) == 0 &&
-           SameWord(value, word);
+           value.size() == std::char_traits<char>::length(word) && SameWord(value, word);
   }
   [[gnu::always_inline]] bool IsSymbol(const char* symbol) const {
     return kind == Token::Symbol && !text.empty() && text[0] == symbol[0] &&

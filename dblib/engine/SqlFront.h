@@ -23,11 +23,11 @@ struct Token {
   std::string text; // the value: unquoted name or string, the word as written, the symbol
   size_t begin;     // offsets in the statement text
   size_t end;
-  // A word, compared without regard to case. The first letters are compared inline, as most
-  // tests fail there.
+  // A word, compared without regard to case. The first letters and the lengths (a literal's
+  // is known when compiling) are compared inline, as most tests fail there.
   [[gnu::always_inline]] bool Is(const char* word) const {
     return kind == Word && !text.empty() && ((text[0] ^ word[0]) & ~0x20) == 0 &&
-           SameWord(text, word);
+           text.size() == std::char_traits<char>::length(word) && SameWord(text, word);
   }
 };
 
