@@ -409,9 +409,14 @@ class TOrvaneDataset : public vcl::TDataSet {
 
   bool GetCurrentRecord(vcl::TRecordBuffer Buffer) override;
   bool GetFieldData(vcl::TField* Field, void* Buffer) override;
+  // Columns whose row image is the field's buffer (RecBufFieldSize) and calculated fields are
+  // read in the record itself.
+  bool GetFieldDataInPlace(vcl::TField* Field, const vcl::Byte*& Data) override;
   // Buffer nil writes NULL.
   void SetFieldData(vcl::TField* Field, const void* Buffer) override;
   vcl::Integer Translate(const char* Src, char* Dest, bool ToOem) override;
+  // The session's TranslateChar leaves text as it is; a class that translates answers true.
+  bool TranslatesText() override { return false; }
   // 2 for two bookmarks while the cursor is closed.
   vcl::Integer CompareBookmarks(const vcl::TBookmark& Bookmark1,
                                 const vcl::TBookmark& Bookmark2) override;
@@ -522,6 +527,9 @@ protected:
   // framework's native field buffer.
   virtual void RecBufToField(TOrvaneFieldDef* FieldDef, vcl::Byte* RecBuf, void* FieldBuf);
   virtual void FieldToRecBuf(TOrvaneFieldDef* FieldDef, vcl::Byte* RecBuf, const void* FieldBuf);
+  // How many leading bytes of the column's row image RecBufToField copies unchanged: fields
+  // whose buffer is no larger read them in the record. 0 (the base body) when it converts.
+  virtual vcl::Integer RecBufFieldSize(TOrvaneFieldDef* /*FieldDef*/) { return 0; }
   virtual void CreateHandle();
   virtual void PrepareSQL(const vcl::String& Text);
   virtual void CreateCursor(bool IsQuery);
@@ -695,9 +703,45 @@ private:
                        vcl::TLocateOptions Options, bool Wild, bool NoRewind);
   // The cursor's descriptor of a data field, nil when the cursor has no such column.
   TOrvaneFieldDef* ColumnOf(vcl::TField* Field) const;
+  // The record a field reads: GetActiveRecBuf, with browsing (nearly every read) first. Nil
+  // when there is none.
+  vcl::TRecordBuffer ReadRecord() {
+    vcl::TRecordBuffer record = nullptr;
+    if (State() == vcl::dsBrowse)
+      record = IsEmpty() ? nullptr : ActiveBuffer();
+    else
+      GetActiveRecBuf(record);
+    return record;
+  }
+  // GetFieldDataInPlace in every other state and for every other field.
+  bool ReadInPlace(vcl::TField* Field, const vcl::Byte*& Data);
+  // The presence byte and data of a calculated field in Record, nil where the state has none.
+  const vcl::Byte* CalcFieldPlace(vcl::TField* Field, vcl::TRecordBuffer Record);
   // The end of the close that Resume skips: the cursor is closed and flag 0 cleared.
   void ReleaseCursor();
 
+  // Per column of the cursor, the field that reads it in the record (its row image is the
+  // field's buffer) and the column's descriptor as it was then; made by InternalOpen, since
+  // the fields stay while open. RecBufFieldSize depends on the kind and size alone; 16 bytes
+  // an entry, for a cheap look-up.
+  struct TInPlaceColumn {
+    vcl::TField* Field;
+    int32_t Offset;
+    uint16_t Size;
+    TOrvaneFieldTypes Kind;
+  };
+  static_assert(sizeof(TInPlaceColumn) == 16);
+  std::vector<TInPlaceColumn> FInPlaceColumns;
+  // Whether Field reads the column of Def in the record: a cursor that moved on to another
+  // result set under the open dataset may have other columns.
+  bool ReadsInPlace(vcl::TField* Field, const TOrvaneFieldDef* Def) const {
+    const auto column = static_cast<size_t>(Field->FieldNo() - 1);
+    if (column >= FInPlaceColumns.size())
+      return false;
+    const TInPlaceColumn& place = FInPlaceColumns[column];
+    return place.Field == Field && place.Offset == Def->Offset() && place.Size == Def->Size() &&
+           place.Kind == Def->DataType();
+  }
   // Set while an information query reads the field definitions: a statement whose prepare
   // described its columns is not opened for it.
   bool FInfoQuery = false;

@@ -203,7 +203,8 @@ void TOrvaneDataset::ClearCalcFields(TRecordBuffer Buffer) {
 // Also while CacheBlobs is off, so that a value cached for an earlier record never survives
 // into the record the buffer holds now.
 void TOrvaneDataset::ClearBlobCache(TRecordBuffer Buffer) {
-  for (Integer i = 0; i < BlobSlotCount(); ++i)
+  const Integer slots = BlobSlotCount();
+  for (Integer i = 0; i < slots; ++i)
     BlobSlot(Buffer, i)->clear();
 }
 
@@ -250,7 +251,8 @@ TGetResult TOrvaneDataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, boo
     // Written before the calculated fields, so that OnCalcFields sees the record's number.
     const TOrvaneBookmark bookmark{cursor->RowPos(), bfCurrent, {}};
     SetBookmarkData(Buffer, &bookmark);
-    ClearBlobCache(Buffer);
+    if (FBookmarkOfs != FBlobCacheOfs) // only with blob fields
+      ClearBlobCache(Buffer);
     GetCalcFields(Buffer);
     if (!Filtered() || !OnFilterRecord() || RecordFilter(Buffer))
       return grOK;
@@ -359,13 +361,20 @@ TOrvaneFieldDef* TOrvaneDataset::ColumnOf(TField* Field) const {
   return FOrvaneSQL->FieldDefs()->GetItem(Field->FieldNo() - 1);
 }
 
+const Byte* TOrvaneDataset::CalcFieldPlace(TField* Field, TRecordBuffer Record) {
+  switch (State()) {
+  case dsBrowse:
+  case dsEdit:
+  case dsInsert:
+  case dsCalcFields:
+    return Record + RowSize() + Field->Offset();
+  default:
+    return nullptr;
+  }
+}
+
 bool TOrvaneDataset::GetFieldData(TField* Field, void* Buffer) {
-  TRecordBuffer record = nullptr;
-  // Browsing, where nearly every read happens, needs no look at the other states.
-  if (State() == dsBrowse)
-    record = IsEmpty() ? nullptr : ActiveBuffer();
-  else
-    GetActiveRecBuf(record);
+  TRecordBuffer record = ReadRecord();
   if (!record)
     return false;
   const Integer fieldNo = Field->FieldNo();
@@ -378,19 +387,51 @@ bool TOrvaneDataset::GetFieldData(TField* Field, void* Buffer) {
       RecBufToField(def, record + def->Offset(), Buffer);
     return present;
   }
-  switch (State()) {
-  case dsBrowse:
-  case dsEdit:
-  case dsInsert:
-  case dsCalcFields:
-    break;
-  default:
+  const Byte* place = CalcFieldPlace(Field, record);
+  if (!place)
     return false;
-  }
-  const Byte* place = record + RowSize() + Field->Offset();
   if (place[0] && Buffer)
     std::memcpy(Buffer, place + 1, static_cast<size_t>(Field->DataSize()));
   return place[0] != 0;
+}
+
+bool TOrvaneDataset::GetFieldDataInPlace(TField* Field, const Byte*& Data) {
+  // Browsing a column read in the record is the path of nearly every read: it looks at no
+  // other state, and keeps little across its one call.
+  if (State() == dsBrowse && !IsEmpty()) {
+    const Integer fieldNo = Field->FieldNo();
+    const TOrvaneFieldDef* def = FOrvaneSQL->FieldDefs()->GetItem(fieldNo - 1);
+    if (def && ReadsInPlace(Field, def)) {
+      TRecordBuffer record = ActiveBuffer();
+      Data = record + def->Offset();
+      if (FOrvaneSQL->GetNullIndicator(record + FNullsBufferOfs, fieldNo - 1))
+        Data = nullptr;
+      return true;
+    }
+  }
+  return ReadInPlace(Field, Data);
+}
+
+bool TOrvaneDataset::ReadInPlace(TField* Field, const Byte*& Data) {
+  Data = nullptr;
+  TRecordBuffer record = ReadRecord();
+  if (!record)
+    return true;
+  const Integer fieldNo = Field->FieldNo();
+  if (fieldNo > 0) {
+    TOrvaneFieldDef* def = FOrvaneSQL->FieldDefs()->GetItem(fieldNo - 1);
+    if (!def)
+      return true;
+    if (!ReadsInPlace(Field, def))
+      return false;
+    if (!FOrvaneSQL->GetNullIndicator(record + FNullsBufferOfs, fieldNo - 1))
+      Data = record + def->Offset();
+    return true;
+  }
+  const Byte* place = CalcFieldPlace(Field, record);
+  if (place && place[0])
+    Data = place + 1;
+  return true;
 }
 
 void TOrvaneDataset::SetFieldData(TField* Field, const void* Buffer) {

@@ -14,10 +14,6 @@ namespace orv {
 
 namespace {
 
-bool SameBytes(const Byte* A, const Byte* B, Integer Size) {
-  return Size <= 0 || std::memcmp(A, B, static_cast<size_t>(Size)) == 0;
-}
-
 // The long values written during an edit, kept across a re-opening of the cursor: a post that
 // the server refused leaves the edit with every value it had.
 class TPendingBlobs {
@@ -98,8 +94,7 @@ void TOrvaneDataset::InternalEdit() {
     TOrvaneSQL* cursor = FOrvaneSQL;
     Check(cursor->MoveTo(row));
     Check(cursor->Curr());
-    if (!SameBytes(cursor->CurrBuffer(), buffer, RowSize()) ||
-        !SameBytes(cursor->CurrNullsBuffer(), buffer + FNullsBufferOfs, NullsSize())) {
+    if (!cursor->SameAsCurrentRow(buffer, buffer + FNullsBufferOfs)) {
       FRowChangedMode = true;
       DatabaseError(SOrvRowChanged, this);
     }

@@ -246,6 +246,15 @@ void TOrvaneDataset::InternalOpen() {
   FNullsBufferOfs = FBookmarkOfs + Integer(sizeof(TOrvaneBookmark));
   FRecBufSize = FNullsBufferOfs + NullsSize();
   FOldRecBuf = AllocRecordBuffer();
+  const TOrvaneFieldDefs* columns = FOrvaneSQL->FieldDefs();
+  FInPlaceColumns.assign(static_cast<size_t>(columns->Count()), {nullptr, 0, 0, otUnknown});
+  for (Integer i = 0; i < Fields()->Count(); ++i) {
+    TField* field = Fields()->Fields(i);
+    TOrvaneFieldDef* def = columns->GetItem(field->FieldNo() - 1);
+    if (def && def->Size() <= 0xFFFF && RecBufFieldSize(def) >= field->DataSize())
+      FInPlaceColumns[static_cast<size_t>(field->FieldNo() - 1)] = {
+          field, def->Offset(), static_cast<uint16_t>(def->Size()), def->DataType()};
+  }
   Check(FOrvaneSQL->MoveToFirst());
   FIsLast = false;
   UpdateKeyFields();
@@ -282,6 +291,7 @@ void TOrvaneDataset::ReleaseCursor() {
 }
 
 void TOrvaneDataset::InternalClose() {
+  FInPlaceColumns.clear();
   FreeRecordBuffer(FOldRecBuf);
   FIndexFields->Clear();
   FKeyFields->Clear();

@@ -229,7 +229,8 @@ class TOrvaneSession : public vcl::TComponent {
   void Commit();
   void Rollback();
   // The code-page hook for 8-bit text; Src and Dest may be the same buffer. It changes no text.
-  void TranslateChar(const char* /*Src*/, char* /*Dest*/, vcl::Integer /*Len*/, bool /*ToOem*/) {}
+  void TranslateChar(const char* /*Src*/, char* /*Dest*/, vcl::Integer /*Len*/,
+                     bool /*ToOem*/) const {}
 
   virtual vcl::String GetLibraryVersion();
   virtual bool Ping(const char16_t* Params);
@@ -270,8 +271,15 @@ class TOrvaneSession : public vcl::TComponent {
   void SetLibraryPath(const vcl::String& Value);
   vcl::Pointer Handle() const { return FHandle; }
   void SetHandle(vcl::Pointer Value);
-  const vcl::String& LastError() const { return FLastError; }
-  void SetLastError(const vcl::String& Value) { FLastError = Value; }
+  const vcl::String& LastError() const {
+    if (FLastErrorDeferred)
+      MakeDeferredLastError();
+    return FLastError;
+  }
+  void SetLastError(const vcl::String& Value) {
+    FLastError = Value;
+    FLastErrorDeferred = false;
+  }
   vcl::Integer LastErrorCode() const { return FLastErrorCode; }
   void SetLastErrorCode(vcl::Integer Value) { FLastErrorCode = Value; }
   bool InTransaction() const { return FInTransaction; }
@@ -310,6 +318,9 @@ protected:
   virtual void InternalCommit(bool Raise);
   virtual void InternalRollback();
   virtual bool Execute(const vcl::String& SQL);
+  // The text of a status whose making the driver left to the first reading of LastError
+  // (FLastErrorDeferred set): most warnings are the end of a fetch, which nobody reads.
+  virtual vcl::String DeferredLastError() const;
 
   // Events: the base fires the connect and disconnect events, the driver OnError and
   // OnConnectionTerminated. A driver's class makes the accessors public.
@@ -353,7 +364,9 @@ protected:
   bool FOEMConvert = false;
   bool FConnectOnLoading = true;
   bool FStreamedConnected = false;
-  vcl::String FLastError;
+  // Made on reading while FLastErrorDeferred is set; whoever sets FLastError clears the flag.
+  mutable vcl::String FLastError;
+  mutable bool FLastErrorDeferred = false;
   vcl::Integer FLastErrorCode = 0;
   vcl::String FSavedLastError;
   vcl::Integer FSavedLastErrorCode = 0;
@@ -370,6 +383,8 @@ private:
   // Set while Close (or Destroy) ends the connection: a holder released meanwhile, as a dataset
   // that closes with its cursor, leaves the disconnect to the running one.
   bool FDisconnecting = false;
+
+  void MakeDeferredLastError() const;
 
   friend class TOrvaneSQL;
 };
@@ -578,9 +593,16 @@ class TOrvaneSQL : public vcl::TComponent {
   bool IsFieldNull(const vcl::Variant& FieldName);
   bool IsFieldDirty(const vcl::Variant& FieldName);
   bool IsDirty();
+  // Whether a row image and its indicators hold the values of the current row, column by
+  // column: the bytes after a text's terminator and those of a null column are no part of it.
+  bool SameAsCurrentRow(const vcl::Byte* Data, const vcl::Byte* Nulls);
   bool CanModify() const { return FOpened && !FReadOnly; }
   vcl::Variant GetOldValue(const vcl::Variant& FieldName);
   vcl::Variant GetFieldValue(const vcl::Variant& FieldName);
+  // The column's value as text into Text, as VarToStr(GetFieldValue(FieldName)) gives it,
+  // with Text's storage kept where it is large enough: a column read row after row into one
+  // string makes no string for each value.
+  void GetFieldText(const vcl::Variant& FieldName, vcl::String& Text);
   void SetFieldValue(const vcl::Variant& FieldName, const vcl::Variant& Value);
 
   // Conversions that need no cursor; each gives its fallback when the conversion fails.
@@ -616,6 +638,10 @@ class TOrvaneSQL : public vcl::TComponent {
   virtual void PutFieldData(vcl::Byte* Buffer, vcl::Integer Offset, vcl::Integer Size,
                             TOrvaneFieldTypes DataType, const vcl::Variant& Value,
                             TOrvaneBlobStream* Blob);
+  // GetFieldData's text of a short text column into Text; false (the base's answer) where
+  // the value is to come from GetFieldData.
+  virtual bool GetFieldTextData(vcl::Byte* Buffer, vcl::Integer Offset, vcl::Integer Size,
+                                TOrvaneFieldTypes DataType, vcl::String& Text);
   virtual bool Resume();
   virtual bool First();
   virtual bool Last();
@@ -657,11 +683,20 @@ class TOrvaneSQL : public vcl::TComponent {
   void SetNullsBufSize(vcl::Integer Value) { FNullsBufSize = Value; }
   vcl::Byte* CurrBuffer() const { return FCurrBuffer; }
   void SetCurrBuffer(vcl::Byte* Value) { FCurrBuffer = Value; }
-  vcl::Byte* OldBuffer() const { return FOldBuffer; }
-  void SetOldBuffer(vcl::Byte* Value) { FOldBuffer = Value; }
+  vcl::Byte* OldBuffer() {
+    SettleOldRow();
+    return FOldBuffer;
+  }
+  void SetOldBuffer(vcl::Byte* Value) {
+    FOldRowSource = nullptr;
+    FOldBuffer = Value;
+  }
   vcl::Byte* CurrNullsBuffer() const { return FCurrNullsBuffer; }
   void SetCurrNullsBuffer(vcl::Byte* Value) { FCurrNullsBuffer = Value; }
-  vcl::Byte* OldNullsBuffer() const { return FOldNullsBuffer; }
+  vcl::Byte* OldNullsBuffer() {
+    SettleOldRow();
+    return FOldNullsBuffer;
+  }
   void SetOldNullsBuffer(vcl::Byte* Value) { FOldNullsBuffer = Value; }
   TOrvaneFieldDefs* FieldDefs() const { return FFieldDefs; }
   TOrvaneVariableDefs* VariablesQuery() const { return FVariablesQuery; }
@@ -692,6 +727,21 @@ class TOrvaneSQL : public vcl::TComponent {
   void SetAfterUnprepare(vcl::TNotifyEvent Value) { FAfterUnprepare = std::move(Value); }
 
 protected:
+  // The old row image is that of the window row at Data and Nulls (null columns zeroed) until
+  // the window is written again: SettleOldRow copies it into the old buffers, as every reader
+  // of them and every writer of the window does first.
+  void KeepOldRowIn(const vcl::Byte* Data, const vcl::Byte* Nulls) {
+    FOldRowSource = Data;
+    FOldNullsSource = Nulls;
+  }
+  void SettleOldRow() {
+    if (FOldRowSource)
+      CopyOldRow();
+  }
+  // Zeroes the bytes of the columns whose indicators in Nulls say NULL.
+  void ZeroNullColumns(vcl::Byte* Data, const vcl::Byte* Nulls);
+  void CopyOldRow();
+
   explicit TOrvaneSQL(vcl::TComponent* AOwner);
   ~TOrvaneSQL() override;
 
@@ -791,6 +841,10 @@ protected:
   vcl::Byte* FNullsBuffer = nullptr;
   vcl::Byte* FCurrNullsBuffer = nullptr;
   vcl::Byte* FOldNullsBuffer = nullptr;
+  // Where the old row image still lies in the fetch window, not yet copied into FOldBuffer:
+  // most rows are read, never changed, and need no second copy.
+  const vcl::Byte* FOldRowSource = nullptr;
+  const vcl::Byte* FOldNullsSource = nullptr;
   bool FReadOnly = false;
   bool FIsPreparedOpen = false;
   bool FIsPreparedExecute = false;

@@ -170,7 +170,11 @@ void TOrvaneSQL::InternalCheckVarValues(const VarArgs& Values, Variant& Result) 
 }
 
 void TOrvaneSQL::InternalSetHostValues(const VarArgs& Values, TOrvaneVariableDefs* List) {
-  const bool plain = !Values.empty() && VarType(Values[0]) != (varArray | varVariant) &&
+  if (Values.empty()) {
+    InternalSetVariables(nullptr, 0, List);
+    return;
+  }
+  const bool plain = VarType(Values[0]) != (varArray | varVariant) &&
                      !(Values.size() == 1 && (VarIsNull(Values[0]) || VarIsEmpty(Values[0])));
   if (plain) {
     InternalSetVariables(Values.data(), static_cast<Integer>(Values.size()), List);
@@ -182,6 +186,7 @@ void TOrvaneSQL::InternalSetHostValues(const VarArgs& Values, TOrvaneVariableDef
 }
 
 void TOrvaneSQL::InternalAllocOpenBuffer() {
+  FOldRowSource = nullptr;
   for (Byte** buffer :
        {&FBuffer, &FCurrBuffer, &FOldBuffer, &FNullsBuffer, &FCurrNullsBuffer, &FOldNullsBuffer})
     FreeBuffer(*buffer);
@@ -195,6 +200,7 @@ void TOrvaneSQL::InternalAllocOpenBuffer() {
 }
 
 void TOrvaneSQL::InternalFreeOpenBuffer() {
+  FOldRowSource = nullptr;
   FBlobManager->Clear();
   for (Byte** buffer :
        {&FBuffer, &FCurrBuffer, &FOldBuffer, &FNullsBuffer, &FCurrNullsBuffer, &FOldNullsBuffer})
@@ -369,6 +375,7 @@ Variant TOrvaneSQL::GetOutVar(const Variant& AVarName) {
 bool TOrvaneSQL::PrepareMove() {
   if (!FOpened)
     RaiseUsageError(ORV_ERR_CURS_NOT_OPENED);
+  SettleOldRow();
   const NativeInt rows = std::min(FFetchCount, FPreparedFetchCount);
   if (FBuffer && rows > 0)
     std::memset(FBuffer, 0, rows * FRecordSize);

@@ -21,6 +21,32 @@ Variant ElementAt(const Variant& values, Integer index) {
   return VarArrayGet(values, {VarArrayLowBound(values, 1) + index});
 }
 
+// Whether two images of a column hold the same value: a text up to its terminator, bytes with
+// their length first up to that length. The bytes after them are no part of the value.
+bool SameColumnBytes(const TOrvaneFieldDef* def, const Byte* a, const Byte* b) {
+  const Integer size = def->Size();
+  if (size <= 0)
+    return true;
+  switch (def->DataType()) {
+  case otString:
+  case otWideString:
+  case otMemo:
+  case otWideMemo:
+    // The last byte of a text column is its terminator.
+    return std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b),
+                        static_cast<size_t>(size - 1)) == 0;
+  case otBinary:
+  case otBlob: {
+    uint16_t length;
+    std::memcpy(&length, a, sizeof length);
+    const size_t used = std::min<size_t>(size_t(length) + 2, size_t(size));
+    return std::memcmp(a, b, used) == 0;
+  }
+  default:
+    return std::memcmp(a, b, static_cast<size_t>(size)) == 0;
+  }
+}
+
 } // namespace
 
 TOrvaneFieldDef* TOrvaneSQL::FindDescriptorByName(const TOrvaneFieldDefs* Defs,
@@ -256,8 +282,32 @@ bool TOrvaneSQL::IsFieldNull(const Variant& FieldName) {
   return GetNullIndicator(FCurrNullsBuffer, FieldOrRaise(FieldName)->FieldNo());
 }
 
+void TOrvaneSQL::ZeroNullColumns(Byte* Data, const Byte* Nulls) {
+  const Integer columns = std::min(FNullsBufSize / 2, FFieldDefs->Count());
+  for (Integer j = 0; j < columns; ++j) {
+    int16_t indicator;
+    std::memcpy(&indicator, Nulls + 2 * j, sizeof indicator);
+    if (indicator != -1)
+      continue;
+    const TOrvaneFieldDef* def = FFieldDefs->GetItem(j);
+    std::memset(Data + def->Offset(), 0, static_cast<size_t>(def->Size()));
+  }
+}
+
+void TOrvaneSQL::CopyOldRow() {
+  const Byte* data = FOldRowSource;
+  const Byte* nulls = FOldNullsSource;
+  FOldRowSource = FOldNullsSource = nullptr;
+  if (!FOldBuffer || !FOldNullsBuffer)
+    return;
+  std::memcpy(FOldBuffer, data, static_cast<size_t>(FRecordSize));
+  std::memcpy(FOldNullsBuffer, nulls, static_cast<size_t>(FNullsBufSize));
+  ZeroNullColumns(FOldBuffer, FOldNullsBuffer);
+}
+
 bool TOrvaneSQL::IsFieldDirty(const Variant& FieldName) {
   TOrvaneFieldDef* def = FieldOrRaise(FieldName);
+  SettleOldRow();
   if (GetNullIndicator(FCurrNullsBuffer, def->FieldNo()) !=
       GetNullIndicator(FOldNullsBuffer, def->FieldNo()))
     return true;
@@ -265,13 +315,22 @@ bool TOrvaneSQL::IsFieldDirty(const Variant& FieldName) {
     return BlobOf(def)->IsDirty();
   if (!FCurrBuffer || !FOldBuffer || def->Size() <= 0)
     return false;
-  const Byte* current = FCurrBuffer + def->Offset();
-  const Byte* old = FOldBuffer + def->Offset();
-  if (def->DataType() == otString)
-    // The last byte of a text column is its terminator.
-    return std::strncmp(reinterpret_cast<const char*>(current), reinterpret_cast<const char*>(old),
-                        def->Size() - 1) != 0;
-  return std::memcmp(current, old, def->Size()) != 0;
+  return !SameColumnBytes(def, FCurrBuffer + def->Offset(), FOldBuffer + def->Offset());
+}
+
+bool TOrvaneSQL::SameAsCurrentRow(const Byte* Data, const Byte* Nulls) {
+  if (!FCurrBuffer || !FCurrNullsBuffer)
+    return true;
+  if (FNullsBufSize > 0 &&
+      std::memcmp(FCurrNullsBuffer, Nulls, static_cast<size_t>(FNullsBufSize)) != 0)
+    return false;
+  for (Integer i = 0; i < FFieldDefs->Count(); ++i) {
+    const TOrvaneFieldDef* def = FFieldDefs->GetItem(i);
+    if (!GetNullIndicator(FCurrNullsBuffer, def->FieldNo()) &&
+        !SameColumnBytes(def, FCurrBuffer + def->Offset(), Data + def->Offset()))
+      return false;
+  }
+  return true;
 }
 
 bool TOrvaneSQL::IsDirty() {
@@ -285,6 +344,7 @@ bool TOrvaneSQL::IsDirty() {
 
 Variant TOrvaneSQL::GetOldValue(const Variant& FieldName) {
   const TOrvaneFieldDef* def = FieldOrRaise(FieldName);
+  SettleOldRow();
   TOrvaneBlobStream* blob = IsLongKind(def->DataType()) ? BlobOf(def) : nullptr;
   return GetFieldData(FOldBuffer, def->Offset(), def->Size(), def->DataType(), blob);
 }
@@ -293,6 +353,23 @@ Variant TOrvaneSQL::GetFieldValue(const Variant& FieldName) {
   const TOrvaneFieldDef* def = FieldOrRaise(FieldName);
   TOrvaneBlobStream* blob = IsLongKind(def->DataType()) ? BlobOf(def) : nullptr;
   return GetFieldData(FCurrBuffer, def->Offset(), def->Size(), def->DataType(), blob);
+}
+
+void TOrvaneSQL::GetFieldText(const Variant& FieldName, String& Text) {
+  const TOrvaneFieldDef* def = FieldOrRaise(FieldName);
+  if (IsLongKind(def->DataType())) {
+    Text = VarToStr(
+        GetFieldData(FCurrBuffer, def->Offset(), def->Size(), def->DataType(), BlobOf(def)));
+    return;
+  }
+  if (!GetFieldTextData(FCurrBuffer, def->Offset(), def->Size(), def->DataType(), Text))
+    Text =
+        VarToStr(GetFieldData(FCurrBuffer, def->Offset(), def->Size(), def->DataType(), nullptr));
+}
+
+bool TOrvaneSQL::GetFieldTextData(Byte* /*Buffer*/, Integer /*Offset*/, Integer /*Size*/,
+                                  TOrvaneFieldTypes /*DataType*/, String& /*Text*/) {
+  return false;
 }
 
 void TOrvaneSQL::SetFieldValue(const Variant& FieldName, const Variant& Value) {

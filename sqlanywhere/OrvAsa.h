@@ -330,6 +330,7 @@ protected:
   void InternalSetHandle(vcl::Pointer Value) override;
   bool Check(vcl::Pointer P, vcl::Integer A, vcl::Integer B, bool Raise) override;
   bool CheckPopError(bool Raise) override;
+  vcl::String DeferredLastError() const override;
   void InternalCommit(bool Raise) override;
   void InternalRollback() override;
 
@@ -471,11 +472,16 @@ private:
                        const char16_t* UtilityConnParams);
   // Close, OnConnectionTerminated and the error text without SQL state.
   void CloseTerminated(vcl::Integer Code, const vcl::String& Msg);
+  // The library's message of the status in Status.
+  vcl::String StatusMessage(Tsqlca* Status) const;
+  vcl::String WarningText(Tsqlca* Status) const;
 
   vcl::Integer FOperationDepth = 0;
   bool FTerminationPending = false;
   vcl::Integer FPendingCode = 0;
   vcl::String FPendingMessage;
+  // The status of the last warning, whose text waits for a reader.
+  Tsqlca FWarningStatus{};
 
   friend class TAsaSessionOperation;
   friend class TAsaSQL;
@@ -703,6 +709,13 @@ protected:
   bool InternalCreateBlobVariable(const vcl::String& Name, const char* Data, vcl::Integer Length,
                                   vcl::TStrings* BlobVars);
   void InternalDropBlobVariables(vcl::TStrings* BlobVars);
+  bool GetFieldTextData(vcl::Byte* Buffer, vcl::Integer Offset, vcl::Integer Size,
+                        TOrvaneFieldTypes DataType, vcl::String& Text) override;
+  // The long kinds' part of GetFieldData.
+  vcl::Variant GetLongFieldData(vcl::Byte* Buffer, vcl::Integer Offset, vcl::Integer Size,
+                                TOrvaneFieldTypes DataType, TOrvaneBlobStream* Blob);
+  // The current row of the window, or a row of nulls when it holds none, into the current and
+  // old row images.
   void ConvertFetchedBuffers();
   void TrimFetchBuffer();
   // Whether the image is the value buffer of the input host variables.
@@ -781,14 +794,15 @@ private:
   // for long names by the statement, else by the cursor.
   void LayOutWindow(vcl::Integer Columns, bool StatementNames);
   void ReadLongNames(vcl::Integer Columns, bool StatementNames);
+  // Lays out the prepared statement's window over the sqld columns of Described, an area
+  // described from it, taking their descriptions from there when it holds them all.
+  void DescribeWindow(Tsqlda* Described);
   // Rows a window of that many columns may have, within a descriptor area's 32767 variables.
   vcl::Integer WindowRows(vcl::Integer Columns) const;
   // Describes the open cursor into a fresh area of Variables entries (unchecked).
   void DescribeCursorInto(vcl::Integer Variables);
-  // Clears the window's rows and empties it, so that a fetch that fails leaves no row that a
-  // step could land on.
-  void ClearWindow();
-  // No row counts as fetched, and the current one is the window's first.
+  // No row counts as fetched, and the current one is the window's first: a fetch that fails
+  // leaves no row that a step could land on. The rows' bytes stay as they were.
   void EmptyWindow();
   // One array fetch, checked; the code it left as the session's last error.
   vcl::Integer FetchArray(unsigned Operation, vcl::Integer Offset);

@@ -36,6 +36,15 @@ std::string_view TextAt(const Byte* p, Integer Size) {
   return std::string_view(text, strnlen(text, static_cast<size_t>(std::clamp(Size, 0, TextLimit))));
 }
 
+// 8-bit text of an image, through the session's character translation in place.
+std::string_view TranslatedText(TOrvaneSession* Session, Byte* p, Integer Size) {
+  const std::string_view text = TextAt(p, Size);
+  char* bytes = reinterpret_cast<char*>(p);
+  if (Session)
+    Session->TranslateChar(bytes, bytes, static_cast<Integer>(text.size()), false);
+  return text;
+}
+
 // The bytes behind a 16-bit length, within the image.
 Variant PrefixedBytes(const Byte* p, Integer Size) {
   const Integer length = std::min<Integer>(ReadValue<uint16_t>(p), Size - 2);
@@ -92,27 +101,18 @@ std::string StreamBytes(TOrvaneBlobStream* Blob) {
 
 Variant TAsaSQL::GetFieldData(Byte* Buffer, Integer Offset, Integer Size,
                               TOrvaneFieldTypes DataType, TOrvaneBlobStream* Blob) {
-  if (!Buffer && !IsLongKind(DataType))
+  // Every value of a scan goes through here: the long kinds, with their streams and output
+  // variables, have a function of their own, which keeps this one small.
+  if (IsLongKind(DataType))
+    return GetLongFieldData(Buffer, Offset, Size, DataType, Blob);
+  if (!Buffer)
     return Null();
-  Byte* p = Buffer ? Buffer + Offset : nullptr;
-  if (IsLongKind(DataType) && !FLongOutputs.empty())
-    if (const auto output = FLongOutputs.find(p); output != FLongOutputs.end())
-      return output->second;
-  const bool streamed = IsLongKind(DataType) && IsBlobTruncated(Blob);
-  if (!p && !streamed)
-    return Null();
+  Byte* p = Buffer + Offset;
   switch (DataType) {
+  case otWideString:
+    return Utf8ToString(TextAt(p, Size));
   case otString:
-  case otMemo:
-    if (streamed)
-      return Variant::FromAnsiString(StreamBytes(Blob));
-    {
-      const std::string_view text = TextAt(p, Size);
-      char* bytes = reinterpret_cast<char*>(p);
-      if (FSession)
-        FSession->TranslateChar(bytes, bytes, static_cast<Integer>(text.size()), false);
-      return AnsiToString(text);
-    }
+    return AnsiToString(TranslatedText(FSession, p, Size));
   case otInteger:
     return ReadValue<int32_t>(p);
   case otInt64:
@@ -128,6 +128,41 @@ Variant TAsaSQL::GetFieldData(Byte* Buffer, Integer Offset, Integer Size,
     return *p != 0;
   case otBinary:
     return PrefixedBytes(p, Size);
+  default:
+    return Null();
+  }
+}
+
+bool TAsaSQL::GetFieldTextData(Byte* Buffer, Integer Offset, Integer Size,
+                               TOrvaneFieldTypes DataType, String& Text) {
+  if (!Buffer)
+    return false;
+  switch (DataType) {
+  case otWideString:
+    Utf8ToStringInto(TextAt(Buffer + Offset, Size), Text);
+    return true;
+  case otString:
+    AnsiToStringInto(TranslatedText(FSession, Buffer + Offset, Size), Text);
+    return true;
+  default:
+    return false;
+  }
+}
+
+Variant TAsaSQL::GetLongFieldData(Byte* Buffer, Integer Offset, Integer Size,
+                                  TOrvaneFieldTypes DataType, TOrvaneBlobStream* Blob) {
+  Byte* p = Buffer ? Buffer + Offset : nullptr;
+  if (!FLongOutputs.empty())
+    if (const auto output = FLongOutputs.find(p); output != FLongOutputs.end())
+      return output->second;
+  const bool streamed = IsBlobTruncated(Blob);
+  if (!p && !streamed)
+    return Null();
+  switch (DataType) {
+  case otMemo:
+    if (streamed)
+      return Variant::FromAnsiString(StreamBytes(Blob));
+    return AnsiToString(TranslatedText(FSession, p, Size));
   case otBlob: {
     if (streamed) {
       const std::string bytes = StreamBytes(Blob);
@@ -139,7 +174,6 @@ Variant TAsaSQL::GetFieldData(Byte* Buffer, Integer Offset, Integer Size,
       return StrToVarByte(reinterpret_cast<const char*>(p), Size);
     return PrefixedBytes(p, Size);
   }
-  case otWideString:
   case otWideMemo:
     if (streamed) {
       const std::string bytes = StreamBytes(Blob);

@@ -11,6 +11,30 @@ using namespace vcl;
 
 namespace orv {
 
+namespace {
+
+// Whether one of the indicators is -1, four at a time: a lane of -1 is one whose complement is
+// zero.
+bool AnyNullIndicator(const Byte* Nulls, Integer Count) {
+  constexpr uint64_t ones = 0x0001000100010001u, highs = 0x8000800080008000u;
+  Integer j = 0;
+  for (; j + 4 <= Count; j += 4) {
+    uint64_t lanes;
+    std::memcpy(&lanes, Nulls + 2 * j, sizeof lanes);
+    if (((~lanes - ones) & lanes & highs) != 0)
+      return true;
+  }
+  for (; j < Count; ++j) {
+    int16_t indicator;
+    std::memcpy(&indicator, Nulls + 2 * j, sizeof indicator);
+    if (indicator == -1)
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
 void TAsaSQL::RaiseNotOpened() {
   RaiseLastError(EAsaException::StaticClass(), LoadResString(ORV_ERR_CURS_NOT_OPENED), 0);
 }
@@ -20,21 +44,14 @@ void TAsaSQL::CheckOpened() {
     RaiseNotOpened();
 }
 
-void TAsaSQL::ClearWindow() {
-  const NativeInt rows = std::min(FFetchCount, FPreparedFetchCount);
-  if (FBuffer && rows > 0) {
-    std::memset(FBuffer, 0, rows * FRecordSize);
-    std::memset(FNullsBuffer, 0xFF, rows * FNullsBufSize);
-  }
-  EmptyWindow();
-}
-
 void TAsaSQL::EmptyWindow() {
   FFetchedRows = 0;
   FFetchPos = 0;
 }
 
 Integer TAsaSQL::FetchArray(unsigned Operation, Integer Offset) {
+  // The fetch writes the window over the old row image.
+  SettleOldRow();
   FRequestedRows = FFetchCount;
   CallStatement(dbpp_fetch_array, CursorNameArg(), Operation, Offset, sqlda_open, 0u, 0u,
                 static_cast<unsigned>(static_cast<uint16_t>(FFetchCount)));
@@ -48,7 +65,7 @@ Integer TAsaSQL::DeliveredRows() const {
 }
 
 Integer TAsaSQL::FetchWindow(unsigned Operation, Integer Offset) {
-  ClearWindow();
+  EmptyWindow();
   const Integer code = FetchArray(Operation, Offset);
   if (code == 100) {
     FFetchedRows = 0;
@@ -151,7 +168,7 @@ bool TAsaSQL::Prev() {
     const Integer before = FFetchedRows;
     const Integer first = FRowPos;
     const Integer server = ServerRowInWindow();
-    ClearWindow();
+    EmptyWindow();
     Integer code = 0;
     Integer position = 0;
     // Before the first row (straight after the open) nothing precedes the cursor.
@@ -195,7 +212,7 @@ bool TAsaSQL::Curr() {
   if (FFetchedRows > 0 && (FFetchCount > 1 || ServerRowInWindow() != FFetchPos))
     MoveTo(FRowPos);
   else
-    ClearWindow();
+    EmptyWindow();
   const Integer code = FetchArray(2, 0);
   if (code == 100) {
     FFetchedRows = 0;
@@ -269,15 +286,25 @@ bool TAsaSQL::InternalMoveTo(Integer ARowPos) {
 
 void TAsaSQL::ConvertFetchedBuffers() {
   if (FBuffer && FRecordSize > 0) {
-    const NativeInt row = std::clamp(FFetchPos, 0, std::max(FPreparedFetchCount - 1, 0));
-    // Both copies come from the window: reading back the bytes just written to the current
-    // row would stall on every row.
-    const Byte* data = FBuffer + row * FRecordSize;
-    const Byte* nulls = FNullsBuffer + row * FNullsBufSize;
-    std::memcpy(FCurrBuffer, data, FRecordSize);
-    std::memcpy(FOldBuffer, data, FRecordSize);
-    std::memcpy(FCurrNullsBuffer, nulls, FNullsBufSize);
-    std::memcpy(FOldNullsBuffer, nulls, FNullsBufSize);
+    if (FFetchPos >= 0 && FFetchPos < std::min(FFetchedRows, FPreparedFetchCount)) {
+      const Byte* data = FBuffer + NativeInt(FFetchPos) * FRecordSize;
+      const Byte* nulls = FNullsBuffer + NativeInt(FFetchPos) * FNullsBufSize;
+      std::memcpy(FCurrBuffer, data, FRecordSize);
+      std::memcpy(FCurrNullsBuffer, nulls, FNullsBufSize);
+      // The window is never cleared: the engine writes only the indicator of a null column,
+      // whose bytes still hold an earlier row's value. The indicators are read in the window:
+      // reading back the bytes just written to the current row would stall on every row.
+      if (AnyNullIndicator(nulls, FNullsBufSize / 2))
+        ZeroNullColumns(FCurrBuffer, nulls);
+      KeepOldRowIn(data, nulls);
+    } else {
+      // No row: every column is null, its bytes zero.
+      FOldRowSource = nullptr;
+      std::memset(FCurrBuffer, 0, FRecordSize);
+      std::memset(FOldBuffer, 0, FRecordSize);
+      std::memset(FCurrNullsBuffer, 0xFF, FNullsBufSize);
+      std::memset(FOldNullsBuffer, 0xFF, FNullsBufSize);
+    }
   }
   // Only long columns have streams.
   if (FBlobManager->Count() > 0)

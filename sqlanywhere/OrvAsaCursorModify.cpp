@@ -81,6 +81,8 @@ void TAsaSQL::CheckModifiable() {
 
 bool TAsaSQL::SendPositioned(bool Insert) {
   CheckModifiable();
+  // The window is written again, and the old row replaced.
+  SettleOldRow();
   TAsaSessionOperation operation(AsaSession());
   const Integer columns = FFieldDefs->Count();
   // An update names the changed columns in an area with indicators; an insert sends every

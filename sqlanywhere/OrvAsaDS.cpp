@@ -143,6 +143,22 @@ void AsaRecBufToField(const TOrvaneFieldDef* Def, const Byte* RecBuf, void* Fiel
   }
 }
 
+// The prefix of the row image that AsaRecBufToField copies as it is.
+Integer AsaRecBufFieldSize(const TOrvaneFieldDef* Def) {
+  switch (Def->DataType()) {
+  case otString:
+    return Def->Size();
+  case otInteger:
+    return 4;
+  case otInt64:
+  case otFloat:
+  case otCurrency:
+    return 8;
+  default:
+    return 0;
+  }
+}
+
 void AsaFieldToRecBuf(const TOrvaneFieldDef* Def, Byte* RecBuf, const void* FieldBuf) {
   const auto* field = static_cast<const Byte*>(FieldBuf);
   const Integer size = Def->Size();
@@ -212,6 +228,10 @@ void TAsaCustomDataset::RecBufToField(TOrvaneFieldDef* FieldDef, Byte* RecBuf, v
 void TAsaCustomDataset::FieldToRecBuf(TOrvaneFieldDef* FieldDef, Byte* RecBuf,
                                       const void* FieldBuf) {
   AsaFieldToRecBuf(FieldDef, RecBuf, FieldBuf);
+}
+
+Integer TAsaCustomDataset::RecBufFieldSize(TOrvaneFieldDef* FieldDef) {
+  return AsaRecBufFieldSize(FieldDef);
 }
 
 void TAsaCustomDataset::InternalInitFieldDefs() {
@@ -297,6 +317,10 @@ void TAsaCustomStoredProc::RecBufToField(TOrvaneFieldDef* FieldDef, Byte* RecBuf
 void TAsaCustomStoredProc::FieldToRecBuf(TOrvaneFieldDef* FieldDef, Byte* RecBuf,
                                          const void* FieldBuf) {
   AsaFieldToRecBuf(FieldDef, RecBuf, FieldBuf);
+}
+
+Integer TAsaCustomStoredProc::RecBufFieldSize(TOrvaneFieldDef* FieldDef) {
+  return AsaRecBufFieldSize(FieldDef);
 }
 
 void TAsaCustomStoredProc::InternalInitFieldDefs() {

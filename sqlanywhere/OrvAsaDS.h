@@ -33,6 +33,7 @@ protected:
   TOrvaneSQL* CreateOrvaneSQL() override;
   void RecBufToField(TOrvaneFieldDef* FieldDef, vcl::Byte* RecBuf, void* FieldBuf) override;
   void FieldToRecBuf(TOrvaneFieldDef* FieldDef, vcl::Byte* RecBuf, const void* FieldBuf) override;
+  vcl::Integer RecBufFieldSize(TOrvaneFieldDef* FieldDef) override;
   // The primary-key columns of the table named by the one host variable, of the owner the SQL
   // text names for its first table when it names one.
   void QueryUniqueFields(vcl::String& Value) override;
@@ -68,6 +69,7 @@ protected:
   TOrvaneSQL* CreateOrvaneSQL() override;
   void RecBufToField(TOrvaneFieldDef* FieldDef, vcl::Byte* RecBuf, void* FieldBuf) override;
   void FieldToRecBuf(TOrvaneFieldDef* FieldDef, vcl::Byte* RecBuf, const void* FieldBuf) override;
+  vcl::Integer RecBufFieldSize(TOrvaneFieldDef* FieldDef) override;
   vcl::String QuerySPParamList(const vcl::String& Owner) override;
   void BuildSPCallStatement(const vcl::String& ResultParam, const vcl::String& Arguments) override;
   void InternalInitFieldDefs() override;

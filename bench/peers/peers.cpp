@@ -488,6 +488,32 @@ double SelectThroughCursor(const TFiles& files, const char* sql, bool stream, bo
   return seconds;
 }
 
+// The same scan with the text columns read through GetFieldText into two strings kept from row
+// to row, as SQLite's own path reads text in place.
+double SelectTextThroughCursor(const TFiles& files, const char* sql, bool stream) {
+  UseRowCounts(!stream);
+  vcl::Owned<orv::TAsaSQL> cursor(orv::TAsaSQL::Create(nullptr));
+  cursor->SetSession(&Session());
+  cursor->SetWantExceptions(true);
+  if (stream)
+    cursor->SetCursorType(orv::actNoScroll);
+  const vcl::Variant columns[] = {Integer(0), Integer(1), Integer(2), Integer(3)};
+  String name, note;
+  TWatch watch;
+  TTotals totals;
+  for (bool more = cursor->OpenRead(vcl::Utf8ToString(sql), {}); more; more = cursor->Next()) {
+    cursor->GetFieldText(columns[1], name);
+    cursor->GetFieldText(columns[3], note);
+    totals.Add(cursor->GetFieldValue(columns[0]).AsInteger(), name.size(),
+               cursor->GetFieldValue(columns[2]).AsDouble(), note.size());
+  }
+  cursor->Close();
+  const double seconds = watch.Seconds();
+  benchmark::DoNotOptimize(totals.Sum);
+  CheckRows("TAsaSQL", totals.Rows, files.Rows);
+  return seconds;
+}
+
 double InsertThroughCursor(const TFiles& files) {
   UseRowCounts(true);
   Run(kCreateInserts);
@@ -586,6 +612,18 @@ std::vector<TPath> Paths() {
                    {},
                    [](const TFiles& f) { return SelectThroughCursor(f, kOrdered, true, false); },
                    [](const TFiles& f) { return AdHocThroughCursor(f, true); },
+                   {}});
+  paths.push_back({"TAsaSQL, text into one string, defaults",
+                   [](const TFiles& f) { return SelectTextThroughCursor(f, kScan, false); },
+                   {},
+                   {},
+                   {},
+                   {}});
+  paths.push_back({"TAsaSQL, text into one string, forward-only",
+                   [](const TFiles& f) { return SelectTextThroughCursor(f, kScan, true); },
+                   {},
+                   {},
+                   {},
                    {}});
   paths.push_back({"TAsaDataset, defaults",
                    [](const TFiles& f) { return SelectThroughDataset(f, kScan, false, true); },

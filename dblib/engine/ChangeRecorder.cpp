@@ -3,6 +3,7 @@
 #include "dblib/engine/Status.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -94,16 +95,36 @@ size_t VarintAt(const char* p, uint64_t& value) {
   return 9;
 }
 
-// SQLite's variable-length integer, written at p; the end of what was written.
-char* PutVarint(char* p, uint64_t value) {
+char* PutLongVarint(char* p, uint64_t value);
+
+// SQLite's variable-length integer, written at p; the end of what was written. Most are one
+// byte, written inline.
+inline char* PutVarint(char* p, uint64_t value) {
   if (value <= 0x7f) {
     *p = static_cast<char>(value);
     return p + 1;
   }
-  std::string bytes;
-  PutVarint(bytes, value);
-  std::memcpy(p, bytes.data(), bytes.size());
-  return p + bytes.size();
+  return PutLongVarint(p, value);
+}
+
+char* PutLongVarint(char* p, uint64_t value) {
+  if (value & (uint64_t{0xff000000} << 32)) {
+    p[8] = static_cast<char>(value);
+    value >>= 8;
+    for (int i = 7; i >= 0; --i, value >>= 7)
+      p[i] = static_cast<char>((value & 0x7f) | 0x80);
+    return p + 9;
+  }
+  unsigned char bytes[9];
+  int n = 0;
+  do {
+    bytes[n++] = static_cast<unsigned char>((value & 0x7f) | 0x80);
+    value >>= 7;
+  } while (value != 0);
+  bytes[0] &= 0x7f;
+  for (int i = n - 1; i >= 0; --i)
+    *p++ = static_cast<char>(bytes[i]);
+  return p;
 }
 
 size_t VarintLength(uint64_t value) {
@@ -116,8 +137,9 @@ size_t VarintLength(uint64_t value) {
 }
 
 void PutBigEndian(char* p, uint64_t value) {
-  for (int i = 7; i >= 0; --i, value >>= 8)
-    p[i] = static_cast<char>(value & 0xff);
+  if constexpr (std::endian::native == std::endian::little)
+    value = __builtin_bswap64(value);
+  std::memcpy(p, &value, 8);
 }
 
 } // namespace
@@ -140,18 +162,13 @@ ByteBuffer::~ByteBuffer() {
   std::free(FData);
 }
 
-char* ByteBuffer::Extend(size_t n) {
-  if (FSize + n > FCapacity) {
-    size_t capacity = std::max({FSize + n, 2 * FCapacity, size_t{1} << 16});
-    auto* data = static_cast<char*>(std::realloc(FData, capacity));
-    if (!data)
-      throw std::bad_alloc();
-    FData = data;
-    FCapacity = capacity;
-  }
-  char* at = FData + FSize;
-  FSize += n;
-  return at;
+void ByteBuffer::Grow(size_t n) {
+  size_t capacity = std::max({FSize + n, 2 * FCapacity, size_t{1} << 16});
+  auto* data = static_cast<char*>(std::realloc(FData, capacity));
+  if (!data)
+    throw std::bad_alloc();
+  FData = data;
+  FCapacity = capacity;
 }
 
 // A value as a field of a changeset record takes: type byte, then 8 bytes big-endian for a
@@ -374,10 +391,13 @@ ChangeRecorder::~ChangeRecorder() {
 
 void ChangeRecorder::PreUpdate(void* self, sqlite3*, int op, const char* schema, const char* table,
                                sqlite3_int64 oldKey, sqlite3_int64 newKey) {
-  if (std::strcmp(schema, "main") != 0)
+  // "main", compared without a call: the hook runs for every row.
+  if (schema[0] != 'm' || schema[1] != 'a' || schema[2] != 'i' || schema[3] != 'n' || schema[4])
     return;
   auto* recorder = static_cast<ChangeRecorder*>(self);
   try {
+    if (recorder->FArmed.statement && op == SQLITE_INSERT && recorder->RecordArmed(table, newKey))
+      return;
     recorder->Record(op, table, oldKey, newKey);
   } catch (const std::exception& e) {
     // The commit refuses a transaction whose changes are not all recorded.
@@ -388,7 +408,7 @@ void ChangeRecorder::PreUpdate(void* self, sqlite3*, int op, const char* schema,
 
 uint32_t ChangeRecorder::TableIndex(const char* table) {
   // The name's address is SQLite's, stable while the schema is; the text decides.
-  if (table == FLastTable && FTables[FLastIndex] == table)
+  if (table == FLastTable && std::strcmp(FTables[FLastIndex].c_str(), table) == 0)
     return FLastIndex;
   uint32_t index;
   if (IgnoredTable(table)) {
@@ -404,6 +424,55 @@ uint32_t ChangeRecorder::TableIndex(const char* table) {
     FLastIndex = index;
   }
   return index;
+}
+
+uint32_t ChangeRecorder::TableNumber(const std::string& table) {
+  if (IgnoredTable(table.c_str()))
+    return kIgnoredTable;
+  auto [it, added] = FTableIndex.try_emplace(table, static_cast<uint32_t>(FTables.size()));
+  if (added)
+    FTables.push_back(table);
+  return it->second;
+}
+
+void ChangeRecorder::ArmInsert(sqlite3_stmt* statement, int prepares, uint32_t table, int columns,
+                               const char* fields, size_t size) {
+  FArmed = {statement, prepares, table, columns, fields, size};
+}
+
+bool ChangeRecorder::RecordArmed(const char* table, sqlite3_int64 rowid) {
+  Armed armed = FArmed;
+  // One row at most; any other change is recorded as it comes.
+  FArmed.statement = nullptr;
+  if (armed.table == kIgnoredTable || sqlite3_preupdate_depth(FDb) != 0 ||
+      sqlite3_preupdate_count(FDb) != armed.columns ||
+      sqlite3_stmt_status(armed.statement, SQLITE_STMTSTATUS_REPREPARE, 0) != armed.prepares ||
+      TableIndex(table) != armed.table)
+    return false;
+  Segment& segment = FSegments.back();
+  if (segment.used.size() <= armed.table)
+    segment.used.resize(FTables.size());
+  segment.used[armed.table] = true;
+  PutInsert(segment, armed.table, static_cast<size_t>(armed.columns), rowid, armed.fields,
+            armed.size);
+  return true;
+}
+
+// The recorded form of an insert (see Record).
+void ChangeRecorder::PutInsert(Segment& segment, uint32_t index, size_t columns,
+                               sqlite3_int64 rowid, const char* fields, size_t size) {
+  constexpr size_t kMostHead = 5 + 1 + 3 + 2 * 10;
+  char* start = segment.changes.Extend(kMostHead + size);
+  char* p = PutVarint(start, index);
+  *p++ = static_cast<char>(SQLITE_INSERT);
+  p = PutVarint(p, columns);
+  p = PutVarint(p, static_cast<uint64_t>(rowid));
+  p = PutVarint(p, size);
+  if (size)
+    std::memcpy(p, fields, size);
+  p += size;
+  segment.changes.Truncate(segment.changes.Size() - (kMostHead + size) +
+                           static_cast<size_t>(p - start));
 }
 
 void ChangeRecorder::Record(int op, const char* table, sqlite3_int64 oldKey, sqlite3_int64 newKey) {
@@ -598,6 +667,9 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
     const char* p = segment.changes.Data();
     const char* end = p + segment.changes.Size();
     while (p < end) {
+      // What is left of the segment, as much as a changeset will take of it: reserved at once,
+      // the changeset is not copied again and again as it grows.
+      auto remaining = static_cast<size_t>(end - p);
       uint64_t index, columns, key, n;
       p += VarintAt(p, index);
       auto op = static_cast<unsigned char>(*p & ~kIndirect);
@@ -632,11 +704,15 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
                                           ", a virtual generated column before a key column");
       const std::string& name = FTables[index];
       if (!shape.byRowid) {
+        if (keyed.bytes.empty())
+          keyed.bytes.reserve(remaining + 64);
         keyed.Header(static_cast<uint32_t>(index), name, shape.columns, shape.keys);
         std::string& out = keyed.bytes;
-        out.push_back(static_cast<char>(op));
-        out.push_back(indirect);
-        if (op == SQLITE_INSERT) {
+        const char head[2] = {static_cast<char>(op), indirect};
+        out.append(head, 2);
+        if (op == SQLITE_INSERT && shape.kept.empty()) {
+          out.append(newRecord, static_cast<size_t>(p - newRecord));
+        } else if (op == SQLITE_INSERT) {
           PutKeptFields(out, newRecord, p, shape.kept);
         } else if (op == SQLITE_DELETE) {
           PutKeptFields(out, oldRecord, oldEnd, shape.kept);
@@ -646,6 +722,8 @@ std::vector<LogEntry> ChangeRecorder::BuildEntries() const {
         }
         continue;
       }
+      if (byRowid.bytes.empty())
+        byRowid.bytes.reserve(remaining + remaining / 4 + 64);
       std::string keys(1, 1);
       keys.append(static_cast<size_t>(shape.columns), 0);
       byRowid.Header(static_cast<uint32_t>(index), name, shape.columns + 1, keys);

@@ -36,7 +36,13 @@ public:
   ByteBuffer& operator=(ByteBuffer&& other) noexcept;
   ~ByteBuffer();
   // n more bytes at the end, to be written; SqlError-free, std::bad_alloc when memory runs out.
-  char* Extend(size_t n);
+  char* Extend(size_t n) {
+    if (FSize + n > FCapacity)
+      Grow(n);
+    char* at = FData + FSize;
+    FSize += n;
+    return at;
+  }
   void Truncate(size_t size) {
     if (size < FSize)
       FSize = size;
@@ -45,6 +51,7 @@ public:
   size_t Size() const { return FSize; }
 
 private:
+  void Grow(size_t n);
   char* FData = nullptr;
   size_t FSize = 0;
   size_t FCapacity = 0;
@@ -72,6 +79,20 @@ public:
   // after it, when it changed the database's schema, its text joins the record.
   void BeforeDefinition();
   void AfterDefinition(const std::string& sql);
+
+  // A prepared insert of one row whose values all come from host variables knows the fields of
+  // its row before it runs (in the recorded form, see PutFields): while it is armed, the
+  // pre-update hook records that row from them instead of unpacking it from SQLite's record.
+  // The hook takes them only for an insert into table (TableNumber) at the top level with the
+  // given number of columns, and only while SQLite has not prepared the statement again since
+  // it was armed (prepares: its SQLITE_STMTSTATUS_REPREPARE then; a schema change prepares it
+  // again); otherwise it unpacks the row as usual.
+  uint32_t TableNumber(const std::string& table);
+  void ArmInsert(sqlite3_stmt* statement, int prepares, uint32_t table, int columns,
+                 const char* fields, size_t size);
+  void Disarm() { FArmed.statement = nullptr; }
+  // Whether the database's text is UTF-8 (stored text is then the bytes bound to it).
+  bool Utf8() const { return FUtf8; }
 
   // Writes the transaction's record to the log, then runs commit (SQLite's COMMIT); when that
   // fails the record is taken back out of the log and the transaction stays open.
@@ -116,6 +137,9 @@ private:
     size_t size = 0;
   };
   void Record(int op, const char* table, sqlite3_int64 oldKey, sqlite3_int64 newKey);
+  bool RecordArmed(const char* table, sqlite3_int64 rowid);
+  void PutInsert(Segment& segment, uint32_t index, size_t columns, sqlite3_int64 rowid,
+                 const char* fields, size_t size);
   size_t ReadField(sqlite3_value* value, Field& field) const;
   static char* PutFields(char* p, const std::vector<Field>& fields);
   uint32_t TableIndex(const char* table);
@@ -138,6 +162,14 @@ private:
   bool FCommitting = false;
   int64_t FPendingSequence = 0;
   bool FUtf8 = false; // the database's text is UTF-8, taken as it is stored
+  struct Armed {
+    sqlite3_stmt* statement = nullptr;
+    int prepares = 0;
+    uint32_t table = 0;
+    int columns = 0;
+    const char* fields = nullptr;
+    size_t size = 0;
+  } FArmed;
 };
 
 } // namespace dblib

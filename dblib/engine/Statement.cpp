@@ -11,6 +11,10 @@
 #include "dblib/engine/Workspace.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
 namespace dblib {
 
@@ -31,6 +35,129 @@ void BindVariables(Connection& connection, sqlite3_stmt* statement, int first,
     if (!value)
       throw SqlError(kVariableNotFound, names[i]);
     BindValue(statement, first + static_cast<int>(i), value->View());
+  }
+}
+
+// Ends what a statement armed the change recorder with, whatever happens.
+struct DisarmGuard {
+  ChangeRecorder* recorder;
+  ~DisarmGuard() {
+    if (recorder)
+      recorder->Disarm();
+  }
+};
+
+// SQLite's affinity of a declared type.
+enum class Affinity { kBlob, kText, kNumeric, kInteger, kReal };
+
+Affinity AffinityOf(std::string type) {
+  std::transform(type.begin(), type.end(), type.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  auto has = [&](const char* part) { return type.find(part) != std::string::npos; };
+  if (has("INT"))
+    return Affinity::kInteger;
+  if (has("CHAR") || has("CLOB") || has("TEXT"))
+    return Affinity::kText;
+  if (has("BLOB") || type.empty())
+    return Affinity::kBlob;
+  if (has("REAL") || has("FLOA") || has("DOUB"))
+    return Affinity::kReal;
+  return Affinity::kNumeric;
+}
+
+// The table, the columns named and the host variable of each value of
+// "INSERT INTO table [(columns)] VALUES (?n, ...)"; false for any other statement.
+bool PlainInsert(const std::vector<Piece>& p, size_t hostVariables, std::string& table,
+                 std::vector<std::string>& names, std::vector<size_t>& inputs) {
+  size_t n = p.size(), i = 3;
+  if (n < 6 || !p[0].Is("INSERT") || !p[1].Is("INTO") || !p[2].IsName())
+    return false;
+  table = p[2].value;
+  auto list = [&](auto item) {
+    if (i >= n || !p[i].IsSymbol("("))
+      return false;
+    for (++i;; ++i) {
+      if (i >= n || !item(p[i]) || ++i >= n)
+        return false;
+      if (p[i].IsSymbol(")"))
+        return ++i, true;
+      if (!p[i].IsSymbol(","))
+        return false;
+    }
+  };
+  if (i < n && p[i].IsSymbol("(") && !list([&](const Piece& name) {
+        names.push_back(name.value);
+        return name.IsName();
+      }))
+    return false;
+  if (i >= n || !p[i].Is("VALUES"))
+    return false;
+  ++i;
+  bool values = list([&](const Piece& value) {
+    size_t number = 0;
+    const char* end = value.text.data() + value.text.size();
+    if (value.kind != Token::HostVariable || value.text.size() < 2 ||
+        std::from_chars(value.text.data() + 1, end, number).ptr != end || number < 1 ||
+        number > hostVariables)
+      return false;
+    inputs.push_back(number - 1);
+    return true;
+  });
+  return values && i == n;
+}
+
+// The host value of the usual kinds of a prepared insert (NULL, int, double, a string for a
+// column that is not binary) read straight from the variable, as ReadHost would read it; false
+// for every other kind, which ReadHost reads.
+// Inlined: it runs for every value of every prepared insert.
+[[gnu::always_inline]] inline bool CommonHostValue(const Tsqlvar& var, const SqlType& target,
+                                                   ValueView& value) {
+  const char* data = static_cast<const char*>(var.sqldata);
+  if (target.code == kTypeUnsignedBigint)
+    return false;
+  if ((var.sqlind && *var.sqlind < 0) || !data) {
+    value.type = SQLITE_NULL;
+    return true;
+  }
+  switch (var.sqltype & 0x3fe) {
+  case kTypeInt: {
+    int32_t n;
+    std::memcpy(&n, data, 4);
+    value.type = SQLITE_INTEGER;
+    value.integer = n;
+    return true;
+  }
+  case kTypeDouble:
+    value.type = SQLITE_FLOAT;
+    std::memcpy(&value.real, data, 8);
+    return true;
+  case kTypeString:
+    if (target.IsBinary())
+      return false;
+    value.type = SQLITE_TEXT;
+    value.data = data;
+    value.size = strnlen(data, var.sqllen > 0 ? static_cast<size_t>(var.sqllen) : 0);
+    return true;
+  default:
+    return false;
+  }
+}
+
+// BindValue for the values CommonHostValue reads.
+inline void BindCommonValue(sqlite3_stmt* statement, int index, const ValueView& value) {
+  switch (value.type) {
+  case SQLITE_INTEGER:
+    sqlite3_bind_int64(statement, index, value.integer);
+    break;
+  case SQLITE_FLOAT:
+    sqlite3_bind_double(statement, index, value.real);
+    break;
+  case SQLITE_TEXT:
+    sqlite3_bind_text(statement, index, value.data, static_cast<int>(value.size), SQLITE_STATIC);
+    break;
+  default:
+    sqlite3_bind_null(statement, index);
+    break;
   }
 }
 
@@ -258,14 +385,22 @@ void Statement::CheckInputArea(const Tsqlda* input) const {
                    std::to_string(input->sqld) + " for " + std::to_string(FInputs.size()));
 }
 
-void Statement::BindInputs(Connection& connection, const Tsqlda* input) {
+void Statement::BindInputs(Connection& connection, const Tsqlda* input, sqlite3_stmt* s) {
   CheckInputArea(input);
-  sqlite3_stmt* s = Handle(connection);
+  if (!s)
+    s = Handle(connection);
   Workspace& workspace = connection.GetWorkspace();
-  for (size_t i = 0; i < FInputs.size(); ++i)
-    BindValue(s, static_cast<int>(i) + 1,
-              ReadHost(input->sqlvar[i], FInputs[i].type, FScratch[i], workspace));
-  BindVariables(connection, s, static_cast<int>(FInputs.size()) + 1, FVariableParameters);
+  for (size_t i = 0; i < FInputs.size(); ++i) {
+    const Tsqlvar& var = input->sqlvar[i];
+    const SqlType& target = FInputs[i].type;
+    ValueView value;
+    if (CommonHostValue(var, target, value))
+      BindCommonValue(s, static_cast<int>(i) + 1, value);
+    else
+      BindValue(s, static_cast<int>(i) + 1, ReadHost(var, target, FScratch[i], workspace));
+  }
+  if (!FVariableParameters.empty())
+    BindVariables(connection, s, static_cast<int>(FInputs.size()) + 1, FVariableParameters);
 }
 
 int64_t Statement::Execute(Connection& connection, const Tsqlda* input, Tsqlda* output) {
@@ -280,8 +415,12 @@ int64_t Statement::Execute(Connection& connection, const Tsqlda* input, Tsqlda* 
   case kSql:
     break;
   }
-  BindInputs(connection, input);
-  return ExecuteSql(connection, output);
+  bool bound = false, armed = false;
+  sqlite3_stmt* s = PlannedInsert(connection, input, bound, armed);
+  DisarmGuard disarm{armed ? connection.Recorder() : nullptr};
+  if (!bound)
+    BindInputs(connection, input, s);
+  return ExecuteSql(connection, output, s);
 }
 
 int64_t Statement::RunToEnd(Connection& connection) {
@@ -299,11 +438,10 @@ int64_t Statement::RunToEnd(Connection& connection) {
   return 0;
 }
 
-int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
+int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output, sqlite3_stmt* s) {
   if (FDefinition)
     return ExecuteDefinition(connection);
   sqlite3* db = connection.Handle();
-  sqlite3_stmt* s = Handle(connection);
   // Savepoints always nest inside the connection's own transaction.
   connection.EnterTransaction(FWrites || FSavepoint);
   ResetGuard reset{s};
@@ -333,6 +471,343 @@ int64_t Statement::ExecuteSql(Connection& connection, Tsqlda* output) {
   if (rc != SQLITE_DONE)
     Fail(connection, rc);
   return sqlite3_total_changes64(db) != before ? sqlite3_changes64(db) : 0;
+}
+
+// What the engine's type and length constraints of a column accept, checked here for a host
+// value of the usual kinds before a plain insert runs without them.
+enum class Accepts {
+  kAnything, // the column has no constraint of its own
+  kRange,    // an integer from low to high
+  kNumber,   // any number
+  kBytes,    // text of at most high bytes
+};
+
+struct Statement::InsertPlan {
+  struct Column {
+    size_t input;
+    Affinity affinity;
+    bool key;
+    Accepts accepts;
+    int64_t low = 0, high = 0;
+    bool numeric = false; // integer, real or numeric affinity
+  };
+  bool plain = true; // the statement's form allows a plan
+  bool usable = false;
+  sqlite3_stmt* statement = nullptr;
+  int prepares = 0; // SQLite's preparations of the statement when the plan was made
+  ChangeRecorder* recorder = nullptr;
+  uint32_t table = 0;
+  bool recordable = false;
+  // The statement compiled without the table's CHECK constraints, when they are the engine's
+  // type and length constraints alone (and no trigger runs with it).
+  StatementHandle unchecked;
+  int uncheckedPrepares = 0;
+  std::vector<Column> columns;
+};
+
+namespace {
+
+// What the constraints the engine gives a column of that type accept, and the text of each of
+// them as the table's definition holds it; false for a type whose constraints are not checked
+// here.
+bool AcceptedValues(const SqlType& type, const std::string& name, Accepts& accepts, int64_t& low,
+                    int64_t& high, std::vector<std::string>& constraints) {
+  std::string column = QuoteName(name);
+  size_t before = constraints.size();
+  for (const auto& [label, check] :
+       {std::pair{kTypeLabel, TypeCheck(type, column)}, {kLengthLabel, LengthCheck(type, column)}})
+    if (!check.empty())
+      constraints.push_back("CONSTRAINT " + QuoteName(std::string(label) + name) + " CHECK (" +
+                            check + ")");
+  accepts = Accepts::kRange;
+  switch (type.code) {
+  case kTypeTinyint:
+    low = 0, high = 255;
+    return true;
+  case kTypeSmallint:
+    low = -32768, high = 32767;
+    return true;
+  case kTypeUnsignedSmallint:
+    low = 0, high = 65535;
+    return true;
+  case kTypeInt:
+    low = INT32_MIN, high = INT32_MAX;
+    return true;
+  case kTypeUnsignedInt:
+    low = 0, high = UINT32_MAX;
+    return true;
+  case kTypeBigint:
+    low = INT64_MIN + 1, high = INT64_MAX - 1;
+    return true;
+  case kTypeBit:
+    low = 0, high = 1;
+    return true;
+  case kTypeReal:
+  case kTypeDouble:
+    accepts = Accepts::kNumber;
+    return true;
+  default:
+    break;
+  }
+  if (constraints.size() == before) {
+    accepts = Accepts::kAnything;
+    return true;
+  }
+  // char(n), varchar(n) count bytes, nchar(n), nvarchar(n) characters: n bytes fit either.
+  if (constraints.size() == before + 1 && !LengthCheck(type, column).empty() && !type.IsBinary()) {
+    accepts = Accepts::kBytes;
+    high = type.length;
+    return true;
+  }
+  return false;
+}
+
+// Compiles sql without CHECK constraints. The flag pragma takes effect when SQLite compiles
+// it; run, it would also expire every prepared statement of the connection (the one compiled
+// here among them), so it is compiled and never run.
+StatementHandle PrepareUnchecked(Connection& connection, const std::string& sql) {
+  sqlite3* db = connection.Handle();
+  auto flag = [&](const char* pragma) {
+    SystemMode system(connection.Guard());
+    sqlite3_stmt* compiled = nullptr;
+    int rc = sqlite3_prepare_v2(db, pragma, -1, &compiled, nullptr);
+    sqlite3_finalize(compiled);
+    return rc == SQLITE_OK;
+  };
+  auto ignored = [&] {
+    SystemMode system(connection.Guard());
+    SqliteStatement query(db, "PRAGMA ignore_check_constraints");
+    return query.Step() && query.Integer(0) != 0;
+  };
+  if (!flag("PRAGMA ignore_check_constraints = 1"))
+    return nullptr;
+  StatementHandle unchecked;
+  if (ignored()) {
+    sqlite3_stmt* compiled = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &compiled, nullptr) == SQLITE_OK)
+      unchecked.reset(compiled);
+  }
+  for (int attempt = 0; !flag("PRAGMA ignore_check_constraints = 0") || ignored(); ++attempt)
+    if (attempt >= 3)
+      throw SqlError(kOutOfMemory);
+  return unchecked;
+}
+
+bool InRange(const Statement::InsertPlan::Column& column, int64_t n) {
+  return n >= column.low && n <= column.high;
+}
+
+} // namespace
+
+void Statement::PlanInsert(Connection& connection, sqlite3_stmt* statement) {
+  InsertPlan& plan = *FInsertPlan;
+  plan.usable = plan.recordable = false;
+  plan.unchecked.reset();
+  plan.statement = statement;
+  plan.prepares = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+  plan.recorder = connection.Recorder();
+  plan.columns.clear();
+  std::string table;
+  std::vector<std::string> names;
+  std::vector<size_t> inputs;
+  plan.plain = PlainInsert(FRewritten.pieces, FInputs.size(), table, names, inputs);
+  if (!plan.plain || (!names.empty() && names.size() != inputs.size()))
+    return;
+  sqlite3* db = connection.Handle();
+  std::string definition;
+  bool checkable = true, alone = false;
+  std::vector<std::string> constraints;
+  {
+    SystemMode system(connection.Guard());
+    SqliteStatement named(db, "SELECT name, sql FROM main.sqlite_schema WHERE type = 'table' AND "
+                              "name = ? COLLATE NOCASE AND name NOT LIKE 'dbsys\\_%' ESCAPE '\\'");
+    if (!named.Bind(1, table).Step())
+      return;
+    table = named.Text(0);
+    definition = named.Text(1);
+    SqliteStatement info(db, "SELECT name, type, pk, hidden FROM pragma_table_xinfo(?, 'main') "
+                             "ORDER BY cid");
+    info.Bind(1, table);
+    while (info.Step()) {
+      if (info.Integer(3) != 0)
+        return;
+      std::string name = info.Text(0);
+      size_t at = plan.columns.size();
+      if (!names.empty()) {
+        auto it = std::find_if(names.begin(), names.end(),
+                               [&](const std::string& n) { return EqualNoCase(n, name); });
+        if (it == names.end())
+          return;
+        at = static_cast<size_t>(it - names.begin());
+      }
+      if (at >= inputs.size())
+        return;
+      InsertPlan::Column column{inputs[at], AffinityOf(info.Text(1)), info.Integer(2) > 0,
+                                Accepts::kAnything};
+      checkable = AcceptedValues(ParseDeclaredType(info.Text(1)), name, column.accepts, column.low,
+                                 column.high, constraints) &&
+                  checkable;
+      column.numeric = column.affinity == Affinity::kInteger ||
+                       column.affinity == Affinity::kReal || column.affinity == Affinity::kNumeric;
+      plan.columns.push_back(column);
+    }
+    if (plan.columns.empty() || plan.columns.size() != inputs.size())
+      return;
+    // Every host variable is one of the values, so that binding the columns binds them all.
+    for (size_t i = 0; i < FInputs.size(); ++i)
+      if (std::find(inputs.begin(), inputs.end(), i) == inputs.end())
+        return;
+    SqliteStatement triggers(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'trigger' AND "
+                                 "tbl_name = ?1 COLLATE NOCASE UNION ALL SELECT 1 FROM "
+                                 "temp.sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
+                                 "COLLATE NOCASE");
+    alone = !triggers.Bind(1, table).Step();
+  }
+  size_t checks = 0;
+  bool conflicts = false;
+  for (const Token& token : StatementTokens(definition)) {
+    checks += token.Is("CHECK");
+    conflicts = conflicts || token.Is("CONFLICT");
+  }
+  plan.usable = true;
+  // The hook takes the first insert into the table that comes while the statement runs: no
+  // trigger (nor a conflict's replacing, which may start one) may run a statement of its own
+  // before.
+  if (plan.recorder && plan.recorder->Utf8() && alone && !conflicts) {
+    plan.table = plan.recorder->TableNumber(table);
+    plan.recordable = true;
+  }
+  // The table's CHECK constraints must be the engine's alone, each as it makes it, and no
+  // trigger may run with them left out.
+  checkable = checkable && alone && checks == constraints.size() &&
+              std::all_of(constraints.begin(), constraints.end(), [&](const std::string& c) {
+                return definition.find(c) != std::string::npos;
+              });
+  if (checkable && checks > 0) {
+    plan.unchecked = PrepareUnchecked(connection, FSql);
+    if (plan.unchecked)
+      plan.uncheckedPrepares =
+          sqlite3_stmt_status(plan.unchecked.get(), SQLITE_STMTSTATUS_REPREPARE, 0);
+  }
+}
+
+sqlite3_stmt* Statement::PlannedInsert(Connection& connection, const Tsqlda* input, bool& bound,
+                                       bool& armed) {
+  bound = armed = false;
+  sqlite3_stmt* s = Handle(connection);
+  if (FKind != kSql || FDefinition || !FWrites || !input || FInputs.empty() ||
+      !FVariableParameters.empty())
+    return s;
+  CheckInputArea(input);
+  if (!FInsertPlan)
+    FInsertPlan = std::make_unique<InsertPlan>();
+  InsertPlan& plan = *FInsertPlan;
+  if (!plan.plain)
+    return s;
+  ChangeRecorder* recorder = connection.Recorder();
+  // SQLite prepares a statement again after a schema change: the plan is made again with it.
+  if (plan.statement != s || plan.recorder != recorder ||
+      plan.prepares != sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0) ||
+      (plan.unchecked &&
+       plan.uncheckedPrepares !=
+           sqlite3_stmt_status(plan.unchecked.get(), SQLITE_STMTSTATUS_REPREPARE, 0)))
+    PlanInsert(connection, s);
+  if (!plan.usable)
+    return s;
+  bool record = plan.recordable, unchecked = plan.unchecked != nullptr;
+  // The fields as SQLite stores the values bound to the columns: numbers into a numeric column
+  // (an integral double as an integer, as SQLite keeps it), text into a text column.
+  ByteBuffer& fields = FInsertFields;
+  fields.Truncate(0);
+  if (FInsertValues.size() != plan.columns.size())
+    FInsertValues.resize(plan.columns.size());
+  constexpr int kOtherKind = -1; // read by ReadHost
+  for (size_t c = 0; c < plan.columns.size(); ++c) {
+    const InsertPlan::Column& column = plan.columns[c];
+    ValueView& value = FInsertValues[c];
+    if (!CommonHostValue(input->sqlvar[column.input], FInputs[column.input].type, value)) {
+      value.type = kOtherKind;
+      record = false;
+      unchecked = unchecked && column.accepts == Accepts::kAnything;
+      continue;
+    }
+    auto number = [&](int type, uint64_t bits) {
+      if (!record)
+        return;
+      char* p = fields.Extend(9);
+      *p = static_cast<char>(type);
+      if constexpr (std::endian::native == std::endian::little)
+        bits = __builtin_bswap64(bits);
+      std::memcpy(p + 1, &bits, 8);
+    };
+    bool numeric = column.numeric;
+    if (value.type == SQLITE_NULL) {
+      // NULL for a key may be the row number that SQLite gives it.
+      record = record && !column.key;
+      if (record)
+        *fields.Extend(1) = static_cast<char>(SQLITE_NULL);
+    } else if (value.type == SQLITE_INTEGER && numeric) {
+      unchecked = unchecked && column.accepts != Accepts::kBytes &&
+                  (column.accepts != Accepts::kRange || InRange(column, value.integer));
+      number(SQLITE_INTEGER, static_cast<uint64_t>(value.integer));
+    } else if (value.type == SQLITE_FLOAT && numeric) {
+      double real = value.real;
+      constexpr double kBeyond = 9223372036854775808.0; // 2^63
+      bool inRange = real > -kBeyond && real < kBeyond;
+      auto integral = static_cast<int64_t>(inRange ? real : 0);
+      bool whole = inRange && static_cast<double>(integral) == real && integral > INT64_MIN &&
+                   integral < INT64_MAX;
+      unchecked = unchecked && column.accepts != Accepts::kBytes &&
+                  (column.accepts != Accepts::kRange || (whole && InRange(column, integral)));
+      if (std::isnan(real)) {
+        record = false;
+      } else if (whole) {
+        number(SQLITE_INTEGER, static_cast<uint64_t>(integral));
+      } else {
+        uint64_t bits;
+        std::memcpy(&bits, &real, 8);
+        number(SQLITE_FLOAT, bits);
+      }
+    } else if (value.type == SQLITE_TEXT && column.affinity == Affinity::kText) {
+      unchecked =
+          unchecked &&
+          (column.accepts == Accepts::kAnything ||
+           (column.accepts == Accepts::kBytes && value.size <= static_cast<size_t>(column.high)));
+      if (!record)
+        continue;
+      // The type, the length as SQLite's variable-length integer, the bytes.
+      unsigned char groups[10];
+      int count = 0;
+      for (uint64_t left = value.size; count == 0 || left != 0; left >>= 7, ++count)
+        groups[count] = static_cast<unsigned char>((left & 0x7f) | (count ? 0x80 : 0));
+      char* p = fields.Extend(1 + static_cast<size_t>(count) + value.size);
+      *p++ = static_cast<char>(SQLITE_TEXT);
+      for (int i = count - 1; i >= 0; --i)
+        *p++ = static_cast<char>(groups[i]);
+      std::memcpy(p, value.data, value.size);
+    } else {
+      record = false;
+      unchecked = unchecked && column.accepts == Accepts::kAnything;
+    }
+  }
+  sqlite3_stmt* run = unchecked ? plan.unchecked.get() : s;
+  Workspace& workspace = connection.GetWorkspace();
+  for (size_t c = 0; c < plan.columns.size(); ++c) {
+    size_t i = plan.columns[c].input;
+    if (FInsertValues[c].type != kOtherKind)
+      BindCommonValue(run, static_cast<int>(i) + 1, FInsertValues[c]);
+    else
+      BindValue(run, static_cast<int>(i) + 1,
+                ReadHost(input->sqlvar[i], FInputs[i].type, FScratch[i], workspace));
+  }
+  bound = true;
+  // Armed last: nothing fails between here and the statement's step.
+  if (record) {
+    recorder->ArmInsert(run, unchecked ? plan.uncheckedPrepares : plan.prepares, plan.table,
+                        static_cast<int>(plan.columns.size()), fields.Data(), fields.Size());
+    armed = true;
+  }
+  return run;
 }
 
 int64_t Statement::ExecuteDefinition(Connection& connection) {

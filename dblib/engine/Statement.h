@@ -5,6 +5,7 @@
 // connection variables) keep their text and run at execution; "set v = ..." of a connection
 // variable evaluates its operands through SQLite and concatenates them byte for byte.
 #include "dblib/client/SqlRecords.h"
+#include "dblib/engine/ChangeRecorder.h"
 #include "dblib/engine/Inference.h"
 #include "dblib/engine/Rewrite.h"
 #include "dblib/engine/Sqlite.h"
@@ -92,8 +93,22 @@ private:
   // The prepared SQLite statement, prepared again after an open took it.
   sqlite3_stmt* Handle(Connection& connection);
   void CheckInputArea(const Tsqlda* input) const;
-  void BindInputs(Connection& connection, const Tsqlda* input);
-  int64_t ExecuteSql(Connection& connection, Tsqlda* output);
+  // Binds to statement, by default the prepared one.
+  void BindInputs(Connection& connection, const Tsqlda* input, sqlite3_stmt* statement = nullptr);
+  int64_t ExecuteSql(Connection& connection, Tsqlda* output, sqlite3_stmt* statement);
+
+public:
+  struct InsertPlan;
+
+private:
+  // The SQLite statement an execution runs, its values bound when bound is set. A plain insert of
+  // host values into every column of a table runs without the engine's type and length constraints
+  // when its values meet them (checked here), and hands the fields of its row to the change
+  // recorder (armed), so that SQLite need not unpack the row for the log. The plan behind it is
+  // made again when SQLite prepares the statement again (a schema change).
+  sqlite3_stmt* PlannedInsert(Connection& connection, const Tsqlda* input, bool& bound,
+                              bool& armed);
+  void PlanInsert(Connection& connection, sqlite3_stmt* statement);
   int64_t ExecuteDefinition(Connection& connection);
   [[noreturn]] void Fail(Connection& connection, int rc) const;
   int64_t ExecuteSetVariable(Connection& connection);
@@ -117,6 +132,9 @@ private:
   std::string FTarget;     // the variable a SET assigns
   bool FAppend = false;    // "set v = v || ...": the operands after v are appended to it
   std::unique_ptr<CallStatement> FCall;
+  std::unique_ptr<InsertPlan> FInsertPlan;
+  ByteBuffer FInsertFields;
+  std::vector<ValueView> FInsertValues;
 };
 
 } // namespace dblib

@@ -371,6 +371,10 @@ bool TDataSet::GetCurrentRecord(TRecordBuffer) {
   return false;
 }
 
+bool TDataSet::GetFieldDataInPlace(TField*, const Byte*&) {
+  return false;
+}
+
 Integer TDataSet::Translate(const char* src, char* dest, bool) {
   if (!src)
     return 0;
@@ -410,10 +414,12 @@ void TDataSet::InternalAddRecord(TRecordBuffer, bool) {}
 
 namespace {
 
-// The handler is copied, so that it may replace itself.
-void Fire(TDataSetNotifyEvent event, TDataSet* dataSet) {
-  if (event)
-    event(dataSet);
+// The handler is copied, so that it may replace itself; an unset one costs no copy.
+void Fire(const TDataSetNotifyEvent& event, TDataSet* dataSet) {
+  if (event) {
+    TDataSetNotifyEvent handler = event;
+    handler(dataSet);
+  }
 }
 
 } // namespace

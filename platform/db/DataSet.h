@@ -184,6 +184,11 @@ class TDataSet : public TComponent {
   // The field's native value of the record the state selects; false when it is NULL. buffer
   // nil asks only for presence.
   virtual bool GetFieldData(TField* field, void* buffer);
+  // The field's native value read in place, for a dataset that keeps it in that format for
+  // the record the state selects: true, with data at the value (at least the field's DataSize
+  // bytes, as GetFieldData would write them) or nil for NULL. False when the value must be
+  // copied through GetFieldData, which is all the base body answers.
+  virtual bool GetFieldDataInPlace(TField* field, const Byte*& data);
   // Writes the field's native value (nil: NULL) into the record the state selects; the
   // descendant validates the field and sends deFieldChange.
   virtual void SetFieldData(TField* field, const void* buffer);
@@ -193,6 +198,9 @@ class TDataSet : public TComponent {
   virtual bool GetCurrentRecord(TRecordBuffer buffer);
   // Copies the zero-terminated text (the base body does not change it) and returns its length.
   virtual Integer Translate(const char* src, char* dest, bool toOem);
+  // Whether Translate may change the text it is given in place; a class whose Translate does
+  // answers true, and string fields then translate what they read.
+  virtual bool TranslatesText() { return true; }
   // The records have numbers (RecNo, RecordCount).
   virtual bool IsSequenced() { return true; }
 
@@ -487,5 +495,12 @@ private:
   friend class TFields;
   friend class TFieldDefs;
 };
+
+inline TFieldRead::TFieldRead(const TField& field) {
+  TDataSet* dataSet = field.FDataSet;
+  if (!dataSet || field.FValidating ||
+      !dataSet->GetFieldDataInPlace(const_cast<TField*>(&field), FData))
+    Copy(field);
+}
 
 } // namespace vcl

@@ -91,7 +91,10 @@ void TDataSet::MoveBuffer(Integer curIndex, Integer newIndex) {
   if (curIndex == newIndex)
     return;
   auto begin = FBuffers.begin();
-  if (curIndex < newIndex)
+  // A scroll by one record, the usual move, swaps two neighbours.
+  if (curIndex - newIndex == 1 || newIndex - curIndex == 1)
+    std::iter_swap(begin + curIndex, begin + newIndex);
+  else if (curIndex < newIndex)
     std::rotate(begin + curIndex, begin + curIndex + 1, begin + newIndex + 1);
   else
     std::rotate(begin + newIndex, begin + curIndex, begin + curIndex + 1);

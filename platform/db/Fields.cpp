@@ -434,6 +434,12 @@ TFieldBuffer TField::ReadBuffer() const {
   return TFieldBuffer(static_cast<size_t>(std::max<Integer>(GetDataSize(), 16)));
 }
 
+void TFieldRead::Copy(const TField& field) {
+  field.CheckDataSet();
+  FCopy.emplace(static_cast<size_t>(std::max<Integer>(field.GetDataSize(), 16)));
+  FData = field.GetData(FCopy->data()) ? FCopy->data() : nullptr;
+}
+
 VCL_IMPLEMENT_CLASS(TFields)
 
 TField* TFields::Fields(Integer index) const {

@@ -26,6 +26,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vcl {
@@ -64,6 +65,25 @@ private:
   Byte FInline[InlineSize];
   std::vector<Byte> FHeap;
   size_t FSize;
+};
+
+// One read of a field's native buffer: in place where the dataset keeps the value in that
+// format (GetFieldDataInPlace), else copied into a zero-filled buffer of its own. Data is nil
+// when the field is NULL. Readers that change the bytes they read make a copy of their own.
+class TFieldRead {
+public:
+  // Inline (in DataSet.h), since every typed read makes one.
+  explicit TFieldRead(const TField& field);
+  TFieldRead(const TFieldRead&) = delete;
+  TFieldRead& operator=(const TFieldRead&) = delete;
+
+  const Byte* Data() const { return FData; }
+
+private:
+  void Copy(const TField& field);
+
+  const Byte* FData = nullptr;
+  std::optional<TFieldBuffer> FCopy;
 };
 
 class TField : public TComponent {
@@ -285,6 +305,7 @@ private:
   friend class TDataSet;
   friend class TFields;
   friend class TFieldDef;
+  friend class TFieldRead;
 };
 
 // Text in 8-bit characters (system code page).

@@ -48,18 +48,19 @@ Integer TIntegerField::GetDataSize() const {
 }
 
 bool TIntegerField::GetValue(Int64& value) const {
-  TFieldBuffer buffer = ReadBuffer();
-  if (!GetData(buffer.data()))
+  TFieldRead read(*this);
+  const Byte* data = read.Data();
+  if (!data)
     return false;
   switch (DataType()) {
   case ftSmallint:
-    value = ReadValue<SmallInt>(buffer.data());
+    value = ReadValue<SmallInt>(data);
     break;
   case ftWord:
-    value = ReadValue<Word>(buffer.data());
+    value = ReadValue<Word>(data);
     break;
   default:
-    value = ReadValue<Integer>(buffer.data());
+    value = ReadValue<Integer>(data);
   }
   return true;
 }
@@ -167,10 +168,11 @@ TLargeintField::TLargeintField(TComponent* owner) : TNumericField(owner) {
 }
 
 bool TLargeintField::GetValue(Int64& value) const {
-  TFieldBuffer buffer = ReadBuffer();
-  if (!GetData(buffer.data()))
+  TFieldRead read(*this);
+  const Byte* data = read.Data();
+  if (!data)
     return false;
-  value = ReadValue<Int64>(buffer.data());
+  value = ReadValue<Int64>(data);
   return true;
 }
 
@@ -251,19 +253,19 @@ void TFloatField::SetPrecision(Integer value) {
 
 namespace {
 
-bool ReadDouble(const TField* field, TFieldBuffer& buffer, double& value) {
-  if (!field->GetData(buffer.data()))
+bool ReadDouble(const TField* field, double& value) {
+  TFieldRead read(*field);
+  if (!read.Data())
     return false;
-  value = ReadValue<double>(buffer.data());
+  value = ReadValue<double>(read.Data());
   return true;
 }
 
 } // namespace
 
 String TFloatField::GetAsString() const {
-  TFieldBuffer buffer = ReadBuffer();
   double value;
-  return ReadDouble(this, buffer, value) ? FloatToStr(value) : String();
+  return ReadDouble(this, value) ? FloatToStr(value) : String();
 }
 
 Integer TFloatField::GetAsInteger() const {
@@ -275,9 +277,8 @@ Int64 TFloatField::GetAsLargeInt() const {
 }
 
 double TFloatField::GetAsFloat() const {
-  TFieldBuffer buffer = ReadBuffer();
   double value;
-  return ReadDouble(this, buffer, value) ? value : 0.0;
+  return ReadDouble(this, value) ? value : 0.0;
 }
 
 Currency TFloatField::GetAsCurrency() const {
@@ -285,17 +286,15 @@ Currency TFloatField::GetAsCurrency() const {
 }
 
 Variant TFloatField::GetAsVariant() const {
-  TFieldBuffer buffer = ReadBuffer();
   double value;
-  if (!ReadDouble(this, buffer, value))
+  if (!ReadDouble(this, value))
     return Null();
   return Variant(value);
 }
 
 void TFloatField::GetText(String& text, bool displayText) const {
-  TFieldBuffer buffer = ReadBuffer();
   double value;
-  if (!ReadDouble(this, buffer, value))
+  if (!ReadDouble(this, value))
     text.clear();
   else if (displayText && FCurrency)
     text = FloatToStrF(value, ffCurrency, FPrecision, FormatSettings().CurrencyDecimals);
@@ -354,10 +353,11 @@ void TBCDField::SetSize(Integer value) {
 }
 
 bool TBCDField::GetValue(Currency& value) const {
-  TFieldBuffer buffer = ReadBuffer();
-  if (!GetData(buffer.data()))
+  TFieldRead read(*this);
+  const Byte* data = read.Data();
+  if (!data)
     return false;
-  value = Currency::FromRaw(ReadValue<Int64>(buffer.data()));
+  value = Currency::FromRaw(ReadValue<Int64>(data));
   return true;
 }
 
@@ -463,10 +463,11 @@ TBooleanField::TBooleanField(TComponent* owner) : TField(owner) {
 }
 
 bool TBooleanField::GetValue(bool& value) const {
-  TFieldBuffer buffer = ReadBuffer();
-  if (!GetData(buffer.data()))
+  TFieldRead read(*this);
+  const Byte* data = read.Data();
+  if (!data)
     return false;
-  value = ReadValue<Word>(buffer.data()) != 0;
+  value = ReadValue<Word>(data) != 0;
   return true;
 }
 
@@ -537,18 +538,19 @@ TDateTimeField::TDateTimeField(TComponent* owner, TFieldType type) : TField(owne
 }
 
 bool TDateTimeField::GetValue(TDateTime& value) const {
-  TFieldBuffer buffer = ReadBuffer();
-  if (!GetData(buffer.data()))
+  TFieldRead read(*this);
+  const Byte* data = read.Data();
+  if (!data)
     return false;
   switch (DataType()) {
   case ftDate:
-    value = TimeStampToDateTime(TTimeStamp{0, ReadValue<Integer>(buffer.data())});
+    value = TimeStampToDateTime(TTimeStamp{0, ReadValue<Integer>(data)});
     break;
   case ftTime:
-    value = TimeStampToDateTime(TTimeStamp{ReadValue<Integer>(buffer.data()), DateDelta});
+    value = TimeStampToDateTime(TTimeStamp{ReadValue<Integer>(data), DateDelta});
     break;
   default:
-    value = TimeStampToDateTime(MSecsToTimeStamp(ReadValue<double>(buffer.data())));
+    value = TimeStampToDateTime(MSecsToTimeStamp(ReadValue<double>(data)));
   }
   return true;
 }

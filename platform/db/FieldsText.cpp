@@ -46,13 +46,20 @@ void TStringField::SetSize(Integer value) {
 }
 
 String TStringField::GetAsString() const {
-  TFieldBuffer buffer = ReadBuffer();
-  if (!GetData(buffer.data()))
+  TFieldRead read(*this);
+  const Byte* data = read.Data();
+  if (!data)
     return String();
-  char* text = reinterpret_cast<char*>(buffer.data());
-  if (Transliterate())
-    DataSet()->Translate(text, text, false);
-  return AnsiToString(std::string_view(text, strnlen(text, static_cast<size_t>(Size()))));
+  const char* text = reinterpret_cast<const char*>(data);
+  const size_t size = static_cast<size_t>(Size());
+  if (!Transliterate() || !DataSet()->TranslatesText())
+    return AnsiToString(std::string_view(text, strnlen(text, size)));
+  // Translate works in place: on a zero-terminated copy, never on the dataset's record.
+  TFieldBuffer copy(size + 1);
+  char* translated = reinterpret_cast<char*>(copy.data());
+  std::memcpy(translated, text, strnlen(text, size));
+  DataSet()->Translate(translated, translated, false);
+  return AnsiToString(std::string_view(translated, strnlen(translated, size)));
 }
 
 void TStringField::SetAsString(const String& value) {
@@ -157,12 +164,13 @@ TWideStringField::TWideStringField(TComponent* owner) : TStringField(owner) {
 }
 
 String TWideStringField::GetAsString() const {
-  TFieldBuffer buffer = ReadBuffer();
-  if (!GetData(buffer.data()))
+  TFieldRead read(*this);
+  const Byte* data = read.Data();
+  if (!data)
     return String();
   String text;
   for (Integer i = 0; i < Size(); ++i) {
-    char16_t unit = ReadValue<char16_t>(buffer.data() + 2 * i);
+    char16_t unit = ReadValue<char16_t>(data + 2 * i);
     if (unit == 0)
       break;
     text.push_back(unit);
@@ -190,10 +198,11 @@ TBytesField::TBytesField(TComponent* owner, TFieldType type) : TField(owner) {
 }
 
 TBytes TBytesField::GetAsBytes() const {
-  TFieldBuffer buffer = ReadBuffer();
-  if (!GetData(buffer.data()))
+  TFieldRead read(*this);
+  const Byte* data = read.Data();
+  if (!data)
     return TBytes();
-  return TBytes(buffer.begin(), buffer.begin() + Size());
+  return TBytes(data, data + Size());
 }
 
 String TBytesField::GetAsString() const {
@@ -232,11 +241,12 @@ VCL_IMPLEMENT_CLASS(TVarBytesField)
 TVarBytesField::TVarBytesField(TComponent* owner) : TBytesField(owner, ftVarBytes) {}
 
 TBytes TVarBytesField::GetAsBytes() const {
-  TFieldBuffer buffer = ReadBuffer();
-  if (!GetData(buffer.data()))
+  TFieldRead read(*this);
+  const Byte* data = read.Data();
+  if (!data)
     return TBytes();
-  size_t length = std::min<size_t>(ReadValue<Word>(buffer.data()), static_cast<size_t>(Size()));
-  return TBytes(buffer.begin() + 2, buffer.begin() + 2 + static_cast<std::ptrdiff_t>(length));
+  size_t length = std::min<size_t>(ReadValue<Word>(data), static_cast<size_t>(Size()));
+  return TBytes(data + 2, data + 2 + length);
 }
 
 void TVarBytesField::SetAsBytes(const TBytes& value) {

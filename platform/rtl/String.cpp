@@ -91,7 +91,7 @@ bool IsBlank(char16_t c) {
 // The length of the leading run of 7-bit bytes of from[0, count), widened into to (room for
 // count units) sixteen at a time where the processor can; units after the run may be written
 // too, and mean nothing.
-size_t WidenAsciiPrefix(const char* from, size_t count, char16_t* to) {
+inline size_t WidenAsciiPrefix(const char* from, size_t count, char16_t* to) {
   size_t i = 0;
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128();
@@ -117,6 +117,30 @@ size_t WidenAsciiPrefix(const char* from, size_t count, char16_t* to) {
   for (; i < count && static_cast<unsigned char>(from[i]) < 0x80; ++i)
     to[i] = static_cast<unsigned char>(from[i]);
   return i;
+}
+
+// Widens the UTF-8 text after its leading 7-bit run of ascii bytes into to, which has room for
+// one unit per byte (a UTF-16 form is never longer than its UTF-8); the units of the whole
+// text. Out of line: most text never comes here.
+[[gnu::noinline]] size_t WidenUtf8After(std::string_view text, size_t ascii, char16_t* to) {
+  size_t n = ascii;
+  for (size_t i = ascii; i < text.size();) {
+    const char32_t cp = DecodeUtf8(text, i);
+    if (cp >= 0x10000) {
+      to[n++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+      to[n++] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      to[n++] = char16_t(cp);
+    }
+  }
+  return n;
+}
+
+// The UTF-16 units of the UTF-8 text, written into to as WidenUtf8After says.
+inline size_t WidenUtf8(std::string_view text, char16_t* to) {
+  // Most text is 7-bit throughout: its leading run is widened in one go.
+  const size_t ascii = WidenAsciiPrefix(text.data(), text.size(), to);
+  return ascii == text.size() ? ascii : WidenUtf8After(text, ascii, to);
 }
 
 // The length of the text's leading run of 7-bit UTF-16 code units, narrowed into to when to
@@ -156,22 +180,14 @@ size_t NarrowAsciiPrefix(std::u16string_view text, char* to) {
 } // namespace
 
 String Utf8ToString(std::string_view text) {
-  // Most text is 7-bit throughout: its leading run is widened in one go.
   String result(text.size(), u'\0');
-  const size_t ascii = WidenAsciiPrefix(text.data(), text.size(), result.data());
-  if (ascii == text.size())
-    return result;
-  result.resize(ascii);
-  for (size_t i = ascii; i < text.size();) {
-    char32_t cp = DecodeUtf8(text, i);
-    if (cp >= 0x10000) {
-      result += char16_t(0xD800 + ((cp - 0x10000) >> 10));
-      result += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      result += char16_t(cp);
-    }
-  }
+  result.resize(WidenUtf8(text, result.data()));
   return result;
+}
+
+void Utf8ToStringInto(std::string_view text, String& out) {
+  out.resize(text.size());
+  out.resize(WidenUtf8(text, out.data()));
 }
 
 Utf8String StringToUtf8(std::u16string_view text) {

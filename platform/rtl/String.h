@@ -21,12 +21,18 @@ using Utf8String = std::string;
 
 // Conversions between the encodings.
 String Utf8ToString(std::string_view text);
+// The same into out, whose storage is kept where it is large enough: for text read again and
+// again into one string.
+void Utf8ToStringInto(std::string_view text, String& out);
 Utf8String StringToUtf8(std::u16string_view text);
 // Writes the text's code units as bytes into to (room for text.size() bytes) and answers
 // whether all of them were 7-bit; when not, what it wrote is no text.
 bool StringToAsciiInto(std::u16string_view text, char* to);
 inline String AnsiToString(std::string_view text) {
   return Utf8ToString(text);
+}
+inline void AnsiToStringInto(std::string_view text, String& out) {
+  Utf8ToStringInto(text, out);
 }
 inline AnsiString StringToAnsi(std::u16string_view text) {
   return StringToUtf8(text);

@@ -572,4 +572,17 @@ void TFakeDataset::FieldToRecBuf(TOrvaneFieldDef* def, Byte* recBuf, const void*
   FieldToColumn(def, recBuf, fieldBuf, FakeStamps);
 }
 
+Integer TFakeDataset::RecBufFieldSize(TOrvaneFieldDef* def) {
+  switch (def->DataType()) {
+  case otString:
+  case otInteger:
+  case otInt64:
+  case otFloat:
+  case otCurrency:
+    return def->Size();
+  default:
+    return 0;
+  }
+}
+
 } // namespace basetest

@@ -201,6 +201,8 @@ protected:
   orv::TOrvaneSQL* CreateOrvaneSQL() override { return TFakeSQL::Create(this); }
   void RecBufToField(orv::TOrvaneFieldDef* def, vcl::Byte* recBuf, void* fieldBuf) override;
   void FieldToRecBuf(orv::TOrvaneFieldDef* def, vcl::Byte* recBuf, const void* fieldBuf) override;
+  // Texts and numbers are copied as they are (ColumnToField), so fields read them in the record.
+  vcl::Integer RecBufFieldSize(orv::TOrvaneFieldDef* def) override;
 };
 
 } // namespace basetest

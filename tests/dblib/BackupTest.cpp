@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
+#include <map>
 #include <thread>
 
 namespace dblibtest {
@@ -223,6 +225,108 @@ TEST_F(BackupTest, AStartCutsAnInterruptedRecordAndAppliesTheTransactionsTheFile
 
 // Writers of other processes killed between their append and their commit, or in their append,
 // leave a record no committed transaction wrote, or part of one: the next append replaces it.
+// The changesets of the log's records, by sequence number.
+std::map<int64_t, std::vector<std::string>> Changesets(const std::string& path) {
+  std::map<int64_t, std::vector<std::string>> records;
+  dblib::LogReader reader(path);
+  while (reader.Next())
+    for (const dblib::LogEntry& entry : reader.Entries())
+      records[reader.Sequence()].push_back(std::string(1, entry.kind) + entry.bytes);
+  return records;
+}
+
+// A prepared insert of host values gives the log its row from those values (the hook need not
+// unpack it); the records must be those of the same rows inserted through SQLite's own record,
+// whatever the kinds of the values, which may change from one execution to the next.
+TEST_F(BackupTest, APreparedInsertLogsItsRowAsSqliteStoresIt) {
+  Run({"create table k(a int primary key, r double, f real, b bigint, c varchar(20), d char(4),"
+       " x long varchar, t bit)"});
+  auto rows = [&](HostArea& h, int row) -> HostArea& {
+    switch (row) {
+    case 0:
+      return h.Int(1)
+          .Double(1.0)
+          .Double(2.5)
+          .Int(-5)
+          .Text("\xc3\xa9 \xc3\xbc")
+          .Text("ab")
+          .Text("")
+          .Int(1);
+    case 1:
+      return h.Int(2).Double(-0.0).Double(1e300).Double(3.0).Text("").Null(1).Null(2).Int(0);
+    case 2:
+      return h.Int(3).Int(7).Double(1e19).Int64(1LL << 40).Text("same").Text("abcd").Null(3).Null(
+          1, 496);
+    case 3:
+      return h.Int(4)
+          .Double(HUGE_VAL)
+          .Double(-HUGE_VAL)
+          .Double(-2.0)
+          .Int(5)
+          .Double(0.25)
+          .Text(std::string(300, 'x'))
+          .Text("1");
+    default:
+      return h.Text("12")
+          .Text("3.5")
+          .Text("7")
+          .Text("9")
+          .Text("long enough")
+          .Text("abc")
+          .Text("y")
+          .Int(1);
+    }
+  };
+  auto insert = [&](const std::string& sql) {
+    int16_t number = C.Prepare(sql);
+    ASSERT_NE(number, 0) << S.Error();
+    for (int row = 0; row < 5; ++row) {
+      HostArea values(FLib, 8);
+      ASSERT_EQ(C.Execute(number, rows(values, row).Get(), nullptr), 0) << row << ": " << S.Error();
+    }
+    C.Drop(number);
+    FLib.Commit(S.Ca());
+  };
+  insert("insert into k values (?, ?, ?, ?, ?, ?, ?, ?)");
+  std::vector<std::string> live = Dump(FDbFile);
+  Run({"delete from k"});
+  insert("insert into k select ?, ?, ?, ?, ?, ?, ?, ?");
+  EXPECT_EQ(Dump(FDbFile), live);
+  auto records = Changesets(FLog);
+  ASSERT_GE(records.size(), 3u);
+  auto last = std::prev(records.end());
+  EXPECT_EQ(std::prev(last, 2)->second, last->second);
+}
+
+// A prepared insert goes on logging its rows rightly when the table changes under it between
+// executions (SQLite prepares it again) and when a trigger adds rows of its own.
+TEST_F(BackupTest, APreparedInsertFollowsTheChangesOfItsTable) {
+  std::string copy = (FDir / "copy.db").string();
+  CopyDatabase(FDbFile, copy);
+  Run({"create table k(a int primary key, b int)", "create table seen(a int)"});
+  int16_t number = C.Prepare("insert into k(a, b) values (?, ?)");
+  ASSERT_NE(number, 0) << S.Error();
+  auto execute = [&](int a) {
+    HostArea values(FLib, 2);
+    ASSERT_EQ(C.Execute(number, values.Int(a).Int(a * 10).Get(), nullptr), 0) << S.Error();
+    FLib.Commit(S.Ca());
+  };
+  execute(1);
+  Run({"alter table k add c int default 7"});
+  execute(2);
+  Run({"create trigger kt after insert on k begin insert into seen values(new.a); end"});
+  execute(3);
+  Run({"drop trigger kt", "alter table k add d varchar(5) default 'dd'"});
+  execute(4);
+  C.Drop(number);
+  std::vector<std::string> live = Dump(FDbFile);
+  EXPECT_NE(std::find(live.begin(), live.end(), "k: 2 20 7 dd"), live.end());
+  EXPECT_NE(std::find(live.begin(), live.end(), "k: 4 40 7 dd"), live.end());
+  EXPECT_NE(std::find(live.begin(), live.end(), "seen: 3"), live.end());
+  dblib::RecoverDatabase(copy, {FLog});
+  EXPECT_EQ(Dump(copy), live);
+}
+
 TEST_F(BackupTest, AnAppendReplacesWhatNoCommittedTransactionWrote) {
   const std::string path = (FDir / "alone.log").string();
   auto sql = [](const char* text) {

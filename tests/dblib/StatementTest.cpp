@@ -2,6 +2,8 @@
 // type inference, names, and the errors of a prepare.
 #include "Cursors.h"
 
+#include <functional>
+
 namespace dblibtest {
 namespace {
 
@@ -354,6 +356,64 @@ TEST_F(StatementTest, ErrorsNameTheColumnInQuotes) {
   EXPECT_EQ(S.Exec("update k1 set id = 'x'"), dblib::kWrongType);
   EXPECT_EQ(S.Exec("select * from k1 limit 'x'"), dblib::kGeneralError)
       << "a limit that is no number is no column's fault";
+}
+
+// A prepared insert checks what each column holds whatever the kinds and values of its host
+// variables, before a trigger and after one was added; the constraints stay for every other
+// statement.
+TEST_F(StatementTest, APreparedInsertMeetsTheConstraintsOfEveryColumn) {
+  Run({"create table k(a int primary key, s smallint, r double, v varchar(3), n nchar(2), b bit,"
+       " big bigint)",
+       "create table audit(x varchar(2))"});
+  int16_t number = C.Prepare("insert into k values (?, ?, ?, ?, ?, ?, ?)");
+  ASSERT_NE(number, 0) << S.Error();
+  struct Case {
+    std::function<void(HostArea&)> values;
+    int32_t code;
+    const char* column;
+  };
+  const std::string e = "\xc3\xa9";
+  const Case kCases[] = {
+      {[&](HostArea& h) { h.Int(1).Int(5).Double(1.5).Text("abc").Text(e).Int(1).Double(3.0); }, 0,
+       ""},
+      {[&](HostArea& h) { h.Int(2).Int(40000).Double(1).Text("a").Text("b").Int(0).Int(1); },
+       dblib::kWrongType, "\"s\""},
+      {[&](HostArea& h) { h.Int(3).Double(2.5).Double(1).Text("a").Text("b").Int(0).Int(1); },
+       dblib::kWrongType, "\"s\""},
+      {[&](HostArea& h) { h.Int(4).Int(1).Int(1).Text("abcd").Text("b").Int(0).Int(1); },
+       dblib::kValueTooLong, "\"v\""},
+      {[&](HostArea& h) { h.Int(5).Int(1).Int(1).Text("a").Text(e + e + e).Int(0).Int(1); },
+       dblib::kValueTooLong, "\"n\""},
+      {[&](HostArea& h) { h.Int(6).Int(1).Int(1).Text("a").Text("b").Int(2).Int(1); },
+       dblib::kWrongType, "\"b\""},
+      {[&](HostArea& h) { h.Text("x").Int(1).Int(1).Text("a").Text("b").Int(0).Int(1); },
+       dblib::kWrongType, "\"a\""},
+      {[&](HostArea& h) { h.Int(7).Int(1).Text("x").Text("a").Text("b").Int(0).Int(1); },
+       dblib::kWrongType, "\"r\""},
+      {[&](HostArea& h) { h.Int(8).Int(1).Int(1).Text("a").Text("b").Int(0).Double(1e19); },
+       dblib::kWrongType, "\"big\""},
+      {[&](HostArea& h) { h.Int(9).Double(7.0).Int(3).Text("xyz").Text(e + e).Int(0).Text("12"); },
+       0, ""},
+      {[&](HostArea& h) { h.Int(10).Null(1).Null(2).Null(3).Null(1).Null(2).Null(3); }, 0, ""},
+  };
+  for (const Case& c : kCases) {
+    HostArea values(FLib, 7);
+    c.values(values);
+    EXPECT_EQ(C.Execute(number, values.Get(), nullptr), c.code) << S.Error();
+    EXPECT_NE(S.Error().find(c.column), std::string::npos) << S.Error();
+  }
+  EXPECT_EQ(S.Exec("insert into k values(20, 1, 1, 'long', 'x', 0, 1)"), dblib::kValueTooLong);
+  EXPECT_EQ(S.Exec("insert into k values(20, 1, 1, 'a', 'x', 5, 1)"), dblib::kWrongType);
+  Run({"create trigger kt after insert on k begin insert into audit values(new.v); end"});
+  HostArea values(FLib, 7);
+  values.Int(30).Int(1).Int(1).Text("abc").Text("b").Int(0).Int(1);
+  EXPECT_EQ(C.Execute(number, values.Get(), nullptr), dblib::kValueTooLong) << S.Error();
+  EXPECT_NE(S.Error().find("\"x\""), std::string::npos) << S.Error();
+  C.Drop(number);
+  EXPECT_EQ(C.Query("select a, s, v, length(n), big from k order by a"),
+            (Rows{{"1", "5", "abc", "1", "3"},
+                  {"9", "7", "xyz", "2", "12"},
+                  {"10", "NULL", "NULL", "NULL", "NULL"}}));
 }
 
 TEST_F(StatementTest, APrepareThatFailsChangesNothing) {

@@ -109,6 +109,7 @@ TEST_F(FieldData, EveryTypeTravelsBothWays) {
     auto reader = NewCursor(session.get());
     reader->SetWantExceptions(true);
     ASSERT_TRUE(reader->OpenRead(u"select * from ty order by id", {}));
+    String text = u"an earlier value";
     EXPECT_EQ(reader->FetchCount(), 1) << "long columns fetch one row at a time";
     for (const Column& c : columns) {
       SCOPED_TRACE(Utf8(library) + " " + c.name);
@@ -120,10 +121,21 @@ TEST_F(FieldData, EveryTypeTravelsBothWays) {
       const Variant got = reader->GetFieldValue(Utf8ToString(c.name));
       EXPECT_TRUE(Same(got, expected)) << Utf8(VarToStr(got)).substr(0, 80);
       EXPECT_FALSE(reader->IsFieldNull(Utf8ToString(c.name)));
+      // The text of every value that has one, into a string that held the one before.
+      if (!VarIsArray(got)) {
+        reader->GetFieldText(Utf8ToString(c.name), text);
+        EXPECT_EQ(text, VarToStr(got));
+      }
     }
     ASSERT_TRUE(reader->Next());
-    for (const Column& c : columns)
+    for (const Column& c : columns) {
       EXPECT_TRUE(reader->IsFieldNull(Utf8ToString(c.name))) << c.name;
+      const Variant got = reader->GetFieldValue(Utf8ToString(c.name));
+      if (!VarIsArray(got)) {
+        reader->GetFieldText(Utf8ToString(c.name), text);
+        EXPECT_EQ(text, VarToStr(got)) << c.name;
+      }
+    }
     reader->Close();
     Run(session.get(), {"drop table ty"});
   }

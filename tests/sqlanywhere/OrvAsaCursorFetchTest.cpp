@@ -2,6 +2,8 @@
 // several sizes, against a model of where the cursor stands.
 #include "AsaCursorSupport.h"
 
+#include "platform/rtl/Convert.h"
+
 #include <random>
 
 using namespace vcl;
@@ -284,6 +286,21 @@ TEST_F(FailingFetch, LeavesAnEmptyWindow) {
     }
 }
 
+// A fetch that fails after writing part of a row over the window row the old image still lies
+// in leaves that image as it was fetched.
+TEST_F(FailingFetch, LeavesTheOldRowAsItWasFetched) {
+  auto cursor = NewCursor(FSession.get());
+  cursor->SetWantExceptions(true);
+  cursor->SetMaxFetchCount(1);
+  ASSERT_TRUE(cursor->OpenRead(u"select n, cast(v as int) from f order by n", {}));
+  for (int n = 1; n < 26; ++n)
+    ASSERT_TRUE(cursor->Next());
+  EXPECT_THROW(cursor->Next(), EAsaException);
+  EXPECT_EQ(cursor->GetOldValue(0).AsInteger(), 26);
+  EXPECT_EQ(cursor->GetFieldValue(0).AsInteger(), 26);
+  EXPECT_FALSE(cursor->IsDirty());
+}
+
 TEST_F(Fetching, AnEmptyResultStandsBeforeTheFirstRow) {
   MakeNumbers(0);
   auto cursor = NewCursor(FSession.get());
@@ -338,6 +355,39 @@ TEST_F(Fetching, TrimBlanksCutsTrailingBlanksOfShortTextOnly) {
     EXPECT_EQ(cursor->GetFieldValue(0).AsString(), trim ? u"ab" : u"ab      ");
     EXPECT_EQ(cursor->GetFieldValue(1).AsString(), trim ? u"x" : u"x \t");
     EXPECT_EQ(cursor->GetFieldValue(2).AsString(), u"memo  ");
+  }
+}
+
+// The window keeps the bytes of the rows it held before: a null column reads as zero and empty
+// text wherever it stands, as the first row of a fresh window, stepped to within one, or
+// fetched again backwards, and its image matches the old one.
+TEST_F(Fetching, NullColumnsReadAsZeroOverRowsThatHadValues) {
+  Run({"create table z(n int, i int, d double, s varchar(30))",
+       "insert into z with recursive r(k) as (select 1 union all select k + 1 from r where k < 12) "
+       "select k, case when k % 3 = 0 then null else k end, "
+       "case when k % 3 = 0 then null else k * 0.5 end, "
+       "case when k % 3 = 0 then null else 'a value of row ' || k end from r"});
+  auto cursor = NewCursor(FSession.get());
+  cursor->SetMaxFetchCount(4);
+  auto check = [&](int n) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(cursor->GetFieldValue(0).AsInteger(), n);
+    const bool null = n % 3 == 0;
+    EXPECT_EQ(cursor->IsFieldNull(1), null);
+    EXPECT_EQ(cursor->GetFieldValue(1).AsInteger(), null ? 0 : n);
+    EXPECT_EQ(cursor->GetFieldValue(2).AsDouble(), null ? 0 : n * 0.5);
+    EXPECT_EQ(cursor->GetFieldValue(3).AsString(),
+              null ? String() : u"a value of row " + IntToStr(n));
+    EXPECT_FALSE(cursor->IsDirty());
+  };
+  ASSERT_TRUE(cursor->OpenRead(u"select n, i, d, s from z order by n", {}));
+  for (int n = 1; n <= 12; ++n, cursor->Next())
+    check(n);
+  EXPECT_TRUE(cursor->Eof());
+  EXPECT_EQ(cursor->GetFieldValue(1).AsInteger(), 0);
+  for (int n = 12; n >= 1; --n) {
+    ASSERT_TRUE(cursor->Prev());
+    check(n);
   }
 }
 

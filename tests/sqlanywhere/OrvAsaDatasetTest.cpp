@@ -104,6 +104,40 @@ TEST_F(AsaDataset, FieldsReadTheDriversRowImage) {
   EXPECT_EQ(ds->FieldByName(u"n")->OldValue().AsInteger(), 2);
 }
 
+// Texts and numbers are read in the record itself, other kinds through a copy, in browsing,
+// editing and of the old row alike.
+TEST_F(AsaDataset, FieldsReadInTheRecordGiveWhatACopyGives) {
+  ds->SetReadOnly(false);
+  ds->Open();
+  TField* n = ds->FieldByName(u"n");
+  TField* name = ds->FieldByName(u"name");
+  TField* f = ds->FieldByName(u"f");
+  EXPECT_EQ(n->AsInteger(), 1);
+  EXPECT_EQ(f->AsFloat(), 1.5);
+  ds->Next();
+  EXPECT_TRUE(name->IsNull());
+  EXPECT_EQ(name->AsString(), u"");
+  ds->Edit();
+  name->SetAsString(u"edited");
+  f->Clear();
+  EXPECT_EQ(name->AsString(), u"edited");
+  EXPECT_TRUE(f->IsNull());
+  EXPECT_TRUE(VarIsNull(name->OldValue()));
+  EXPECT_EQ(f->OldValue().AsDouble(), 2.5);
+  ds->Cancel();
+  EXPECT_TRUE(name->IsNull());
+  EXPECT_EQ(f->AsFloat(), 2.5);
+  ds->Close();
+
+  // Opened on other columns, the same field numbers read the new row layout.
+  ds->SetSQL("select name as n, n as name, f as d from t where n = 9");
+  ds->Open();
+  EXPECT_EQ(ds->FieldByName(u"n")->DataType(), ftString);
+  EXPECT_EQ(ds->FieldByName(u"n")->AsString(), u"row 9");
+  EXPECT_EQ(ds->FieldByName(u"name")->AsInteger(), 9);
+  EXPECT_EQ(ds->FieldByName(u"d")->AsFloat(), 9.5);
+}
+
 TEST_F(AsaDataset, FilterShowsTheAcceptedRowsOnly) {
   ds->SetOnFilterRecord(
       [](TDataSet* d, bool& accept) { accept = d->FieldByName(u"n")->AsInteger() % 3 == 0; });

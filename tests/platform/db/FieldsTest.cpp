@@ -346,28 +346,33 @@ TEST(FieldFormatsTest, AFieldWithoutDataSetHasNoValue) {
   EXPECT_FALSE(IsStoredProp(field.get(), GetPropInfo(field->ClassType(), u"DisplayLabel")));
 }
 
+// Read in the record or through a copy, the translation changes what is read, not the record.
 TEST(FieldFormatsTest, StringFieldsTranslateThroughTheDataSetWhenTheyTransliterate) {
-  auto dataSet = NumberedDataSet(1);
-  std::vector<bool> directions;
-  dataSet->TranslateHook = [&](const char* src, char* dest, bool toOem) {
-    directions.push_back(toOem);
-    Integer length = 0;
-    for (; src[length]; ++length)
-      dest[length] = toOem ? static_cast<char>(std::tolower(src[length]))
-                           : static_cast<char>(std::toupper(src[length]));
-    dest[length] = 0;
-    return length;
-  };
-  dataSet->Open();
-  TField* name = dataSet->FieldByName(u"NAME");
-  EXPECT_TRUE(name->Transliterate());
-  EXPECT_EQ(name->AsString(), u"ROW 1");
-  dataSet->Edit();
-  name->SetAsString(u"XyZ");
-  dataSet->Post();
-  EXPECT_EQ(dataSet->StoredBytes(0, 1)[0], 'x');
-  EXPECT_EQ(directions, (std::vector<bool>{false, true}));
-  name->SetTransliterate(false);
-  EXPECT_EQ(name->AsString(), u"xyz");
-  EXPECT_EQ(directions.size(), 2u);
+  for (bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "in place" : "copied");
+    auto dataSet = NumberedDataSet(1);
+    dataSet->InPlaceReads = inPlace;
+    std::vector<bool> directions;
+    dataSet->TranslateHook = [&](const char* src, char* dest, bool toOem) {
+      directions.push_back(toOem);
+      Integer length = 0;
+      for (; src[length]; ++length)
+        dest[length] = toOem ? static_cast<char>(std::tolower(src[length]))
+                             : static_cast<char>(std::toupper(src[length]));
+      dest[length] = 0;
+      return length;
+    };
+    dataSet->Open();
+    TField* name = dataSet->FieldByName(u"NAME");
+    EXPECT_TRUE(name->Transliterate());
+    EXPECT_EQ(name->AsString(), u"ROW 1");
+    dataSet->Edit();
+    name->SetAsString(u"XyZ");
+    dataSet->Post();
+    EXPECT_EQ(dataSet->StoredBytes(0, 1)[0], 'x');
+    EXPECT_EQ(directions, (std::vector<bool>{false, true}));
+    name->SetTransliterate(false);
+    EXPECT_EQ(name->AsString(), u"xyz");
+    EXPECT_EQ(directions.size(), 2u);
+  }
 }

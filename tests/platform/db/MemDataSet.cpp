@@ -466,6 +466,33 @@ TRecordBuffer TMemDataSet::GetActiveRecBuf() {
   }
 }
 
+bool TMemDataSet::GetFieldDataInPlace(TField* field, const Byte*& data) {
+  if (!InPlaceReads)
+    return false;
+  data = nullptr;
+  TRecordBuffer record = GetActiveRecBuf();
+  if (!record)
+    return true;
+  if (field->FieldNo() > 0) {
+    Integer column = field->FieldNo() - 1;
+    if (column >= static_cast<Integer>(FColumns.size()))
+      return true;
+    if (IsBlobColumn(column) || ColumnSize(column) < field->DataSize())
+      return false;
+    Integer offset = FColumnOffsets[static_cast<size_t>(column)];
+    if (record[offset] != 0)
+      data = record + offset + 1;
+    return true;
+  }
+  TDataSetState state = State();
+  if (state != dsBrowse && state != dsEdit && state != dsInsert && state != dsCalcFields)
+    return true;
+  const Byte* place = record + FCalcOffset + field->Offset();
+  if (place[0])
+    data = place + 1;
+  return true;
+}
+
 bool TMemDataSet::GetFieldData(TField* field, void* buffer) {
   TRecordBuffer record = GetActiveRecBuf();
   if (!record)

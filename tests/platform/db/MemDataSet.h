@@ -48,6 +48,8 @@ class TMemDataSet : public vcl::TDataSet {
   bool FailOpen = false;
   // Replaces the base Translate when set.
   std::function<vcl::Integer(const char* src, char* dest, bool toOem)> TranslateHook;
+  // Fields read their values in the record buffer (GetFieldDataInPlace), not through a copy.
+  bool InPlaceReads = true;
   bool ReadOnlyData = false;
   // The number of buffers allocated and not yet freed.
   vcl::Integer LiveBuffers() const { return FLiveBuffers; }
@@ -67,6 +69,7 @@ class TMemDataSet : public vcl::TDataSet {
   using TDataSet::SetTempState;
 
   bool GetFieldData(vcl::TField* field, void* buffer) override;
+  bool GetFieldDataInPlace(vcl::TField* field, const vcl::Byte*& data) override;
   void SetFieldData(vcl::TField* field, const void* buffer) override;
   vcl::TStream* CreateBlobStream(vcl::TField* field, vcl::TBlobStreamMode mode) override;
   vcl::Integer CompareBookmarks(const vcl::TBookmark& bookmark1,

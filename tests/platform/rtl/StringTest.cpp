@@ -53,7 +53,8 @@ TEST(StringConversion, LoneSurrogatesBecomeReplacementInUtf8) {
 TEST(StringConversion, SevenBitRunsOfEveryLengthRoundTripWithAWideCharacterAnywhere) {
   // The 7-bit runs go in blocks of eight and sixteen units, the last block overlapping the
   // one before: every length around the blocks, with a character of two and of four UTF-8
-  // bytes at every place.
+  // bytes at every place. One string takes every text in turn, longer and shorter ones.
+  String reused = u"left over from an earlier text of some length";
   for (size_t length = 0; length <= 40; ++length) {
     const std::string ascii(length, 'q');
     EXPECT_EQ(Utf8ToString(ascii), String(length, u'q'));
@@ -70,6 +71,8 @@ TEST(StringConversion, SevenBitRunsOfEveryLengthRoundTripWithAWideCharacterAnywh
         String utf16(length, u'q');
         utf16.replace(at, 1, unit);
         EXPECT_EQ(Utf8ToString(utf8), utf16) << length << " " << at;
+        Utf8ToStringInto(utf8, reused);
+        EXPECT_EQ(reused, utf16) << length << " " << at;
         EXPECT_EQ(StringToUtf8(utf16), utf8) << length << " " << at;
         EXPECT_EQ(Utf8ByteLength(utf16), utf8.size()) << length << " " << at;
         EXPECT_FALSE(StringToAsciiInto(utf16, narrow)) << length << " " << at;
