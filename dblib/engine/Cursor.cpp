@@ -208,7 +208,8 @@ private:
   [[gnu::noinline]] char* Grow(char* p, size_t bytes) {
     size_t written = static_cast<size_t>(p - FRowBegin);
     size_t size = std::max(kBlockSize, written + bytes);
-    std::unique_ptr<char[]> block(new char[size]); // not cleared: only written bytes are read
+    // Blocks are not zero-filled: only what a row wrote is read back.
+    auto block = std::make_unique_for_overwrite<char[]>(size);
     if (written)
       std::memcpy(block.get(), FRowBegin, written);
     // A block that held only this row's start is given up.
