@@ -849,8 +849,8 @@ protected:
   };
   void LayOutColumnSlots();
   // The table's entry of a plain column by number; nil where the table is not that of the
-  // current descriptors, the column is not plain or not a number.
-  // Inline, defined where GetFieldValue is: a call to them would cost what they save.
+  // current descriptors, the column is not plain or not a number. Both are inline, defined
+  // where GetFieldValue is: a call to them would cost what they save.
   inline const TColumnSlot* PlainColumnSlot(const vcl::Variant& FieldName) const;
   inline vcl::Variant ReadColumnSlot(const TColumnSlot& Slot) const;
 
