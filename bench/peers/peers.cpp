@@ -530,10 +530,16 @@ double InsertThroughCursor(const TFiles& files) {
   TWatch watch;
   Session().StartTransaction();
   cursor->PrepareExecute(vcl::Utf8ToString(kInsert));
+  // One vector of values for all rows, as an application that runs a prepared statement in a
+  // loop keeps it: a braced list would copy every value, texts included, into a new vector.
+  vcl::VarArgs values(4);
   for (int n = 1; n <= files.Rows; ++n) {
     const String number = vcl::IntToStr(n);
-    cursor->ExecutePrepared({Integer(n), String(u"name ") + number, InsertAmount(n),
-                             String(u"a note on row ") + number + u" written by the benchmark"});
+    values[0] = Integer(n);
+    values[1] = u"name " + number;
+    values[2] = InsertAmount(n);
+    values[3] = u"a note on row " + number + u" written by the benchmark";
+    cursor->ExecutePrepared(values);
   }
   Session().Commit();
   const double seconds = watch.Seconds();
