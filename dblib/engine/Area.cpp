@@ -14,8 +14,13 @@ constexpr size_t kKeptStatuses = 8;
 } // namespace
 
 void Area::SetCallback(int number, AnyCallback callback) {
-  if (number >= 0 && number < 10)
-    FCallbacks[number] = callback;
+  if (number < 0 || number >= 10)
+    return;
+  FCallbacks[number] = callback;
+  if (callback)
+    FRegistered.fetch_or(1u << number);
+  else
+    FRegistered.fetch_and(~(1u << number));
 }
 
 std::shared_ptr<Connection> Area::SetConnection(std::shared_ptr<Connection> connection) {

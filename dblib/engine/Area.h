@@ -23,6 +23,9 @@ public:
     return number >= 0 && number < 10 ? FCallbacks[number].load() : nullptr;
   }
 
+  // Whether any callback is registered: only a callback reads the area while a request runs.
+  bool HasCallbacks() const { return FRegistered.load(std::memory_order_relaxed) != 0; }
+
   std::shared_ptr<Connection> CurrentConnection() const { return FConnection.load(); }
   // Makes a connection current and returns the one it replaces.
   std::shared_ptr<Connection> SetConnection(std::shared_ptr<Connection> connection);
@@ -49,6 +52,7 @@ private:
   Tsqlca* FSqlca;
   mutable std::mutex FMutex; // guards FKept
   std::atomic<AnyCallback> FCallbacks[10] = {};
+  std::atomic<unsigned> FRegistered{0}; // a bit per registered callback
   // Atomic, as every request reads it: a copy costs no lock.
   std::atomic<std::shared_ptr<Connection>> FConnection;
   struct KeptStatus {

@@ -123,8 +123,9 @@ bool OnConnection(Tsqlca* sqlca, Body body) {
       return ReportDropped(*area, connection);
     }
     // A cleared status while the request runs: its callbacks read no trace of the previous
-    // call.
-    WriteOk(sqlca);
+    // call. Without callbacks nothing reads it before the status the request ends with.
+    if (area->HasCallbacks())
+      WriteOk(sqlca);
     Notify(*area, kCallbackStart);
     Outcome outcome = Capture([&]() -> decltype(body(*connection)) { return body(*connection); });
     // A cancelled lock wait ends as a cancelled request, not as a lock time-out.
