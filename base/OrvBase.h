@@ -229,7 +229,8 @@ class TOrvaneSession : public vcl::TComponent {
   void Commit();
   void Rollback();
   // The code-page hook for 8-bit text; Src and Dest may be the same buffer. It changes no text.
-  void TranslateChar(const char* /*Src*/, char* /*Dest*/, vcl::Integer /*Len*/, bool /*ToOem*/) {}
+  void TranslateChar(const char* /*Src*/, char* /*Dest*/, vcl::Integer /*Len*/,
+                     bool /*ToOem*/) const {}
 
   virtual vcl::String GetLibraryVersion();
   virtual bool Ping(const char16_t* Params);
@@ -270,8 +271,15 @@ class TOrvaneSession : public vcl::TComponent {
   void SetLibraryPath(const vcl::String& Value);
   vcl::Pointer Handle() const { return FHandle; }
   void SetHandle(vcl::Pointer Value);
-  const vcl::String& LastError() const { return FLastError; }
-  void SetLastError(const vcl::String& Value) { FLastError = Value; }
+  const vcl::String& LastError() const {
+    if (FLastErrorDeferred)
+      MakeDeferredLastError();
+    return FLastError;
+  }
+  void SetLastError(const vcl::String& Value) {
+    FLastError = Value;
+    FLastErrorDeferred = false;
+  }
   vcl::Integer LastErrorCode() const { return FLastErrorCode; }
   void SetLastErrorCode(vcl::Integer Value) { FLastErrorCode = Value; }
   bool InTransaction() const { return FInTransaction; }
@@ -310,6 +318,9 @@ protected:
   virtual void InternalCommit(bool Raise);
   virtual void InternalRollback();
   virtual bool Execute(const vcl::String& SQL);
+  // The text of a status whose making the driver left to the first reading of LastError
+  // (FLastErrorDeferred set): most warnings are the end of a fetch, which nobody reads.
+  virtual vcl::String DeferredLastError() const;
 
   // Events: the base fires the connect and disconnect events, the driver OnError and
   // OnConnectionTerminated. A driver's class makes the accessors public.
@@ -353,7 +364,9 @@ protected:
   bool FOEMConvert = false;
   bool FConnectOnLoading = true;
   bool FStreamedConnected = false;
-  vcl::String FLastError;
+  // Made on reading while FLastErrorDeferred is set; whoever sets FLastError clears the flag.
+  mutable vcl::String FLastError;
+  mutable bool FLastErrorDeferred = false;
   vcl::Integer FLastErrorCode = 0;
   vcl::String FSavedLastError;
   vcl::Integer FSavedLastErrorCode = 0;
@@ -370,6 +383,8 @@ private:
   // Set while Close (or Destroy) ends the connection: a holder released meanwhile, as a dataset
   // that closes with its cursor, leaves the disconnect to the running one.
   bool FDisconnecting = false;
+
+  void MakeDeferredLastError() const;
 
   friend class TOrvaneSQL;
 };

@@ -170,7 +170,11 @@ void TOrvaneSQL::InternalCheckVarValues(const VarArgs& Values, Variant& Result) 
 }
 
 void TOrvaneSQL::InternalSetHostValues(const VarArgs& Values, TOrvaneVariableDefs* List) {
-  const bool plain = !Values.empty() && VarType(Values[0]) != (varArray | varVariant) &&
+  if (Values.empty()) {
+    InternalSetVariables(nullptr, 0, List);
+    return;
+  }
+  const bool plain = VarType(Values[0]) != (varArray | varVariant) &&
                      !(Values.size() == 1 && (VarIsNull(Values[0]) || VarIsEmpty(Values[0])));
   if (plain) {
     InternalSetVariables(Values.data(), static_cast<Integer>(Values.size()), List);

@@ -174,6 +174,9 @@ void TOrvaneSession::InternalFreeLibrary() {
   if (FLibraryHandle == 0)
     return;
   InternalInvalidateQueries();
+  // A text left for its reading may need the library.
+  if (FLastErrorDeferred)
+    MakeDeferredLastError();
   InternalFiniLibrary();
   FreeLibrary(FLibraryHandle);
   FLibraryHandle = 0;
@@ -314,12 +317,12 @@ void TOrvaneSession::InternalInvalidateQueries() {
 
 void TOrvaneSession::CheckPushError() {
   Check(nullptr, 0, 0, false);
-  FSavedLastError = FLastError;
+  FSavedLastError = LastError();
   FSavedLastErrorCode = FLastErrorCode;
 }
 
 void TOrvaneSession::RaiseLastError(EOrvaneExceptionClass E, const String& Msg, Integer Code) {
-  FLastError = Msg;
+  SetLastError(Msg);
   FLastErrorCode = Code;
   E->Raise(Msg, Code, 0);
   __builtin_unreachable();
@@ -327,6 +330,15 @@ void TOrvaneSession::RaiseLastError(EOrvaneExceptionClass E, const String& Msg, 
 
 void TOrvaneSession::InternalLoadLibraryProcs() {
   AbstractError();
+}
+
+String TOrvaneSession::DeferredLastError() const {
+  return FLastError;
+}
+
+void TOrvaneSession::MakeDeferredLastError() const {
+  FLastError = DeferredLastError();
+  FLastErrorDeferred = false;
 }
 
 void TOrvaneSession::InternalInitLibrary() {}

@@ -330,6 +330,7 @@ protected:
   void InternalSetHandle(vcl::Pointer Value) override;
   bool Check(vcl::Pointer P, vcl::Integer A, vcl::Integer B, bool Raise) override;
   bool CheckPopError(bool Raise) override;
+  vcl::String DeferredLastError() const override;
   void InternalCommit(bool Raise) override;
   void InternalRollback() override;
 
@@ -471,11 +472,16 @@ private:
                        const char16_t* UtilityConnParams);
   // Close, OnConnectionTerminated and the error text without SQL state.
   void CloseTerminated(vcl::Integer Code, const vcl::String& Msg);
+  // The library's message of the status in Status.
+  vcl::String StatusMessage(Tsqlca* Status) const;
+  vcl::String WarningText(Tsqlca* Status) const;
 
   vcl::Integer FOperationDepth = 0;
   bool FTerminationPending = false;
   vcl::Integer FPendingCode = 0;
   vcl::String FPendingMessage;
+  // The status of the last warning, whose text waits for a reader.
+  Tsqlca FWarningStatus{};
 
   friend class TAsaSessionOperation;
   friend class TAsaSQL;
@@ -788,6 +794,9 @@ private:
   // for long names by the statement, else by the cursor.
   void LayOutWindow(vcl::Integer Columns, bool StatementNames);
   void ReadLongNames(vcl::Integer Columns, bool StatementNames);
+  // Lays out the prepared statement's window over the sqld columns of Described, an area
+  // described from it, taking their descriptions from there when it holds them all.
+  void DescribeWindow(Tsqlda* Described);
   // Rows a window of that many columns may have, within a descriptor area's 32767 variables.
   vcl::Integer WindowRows(vcl::Integer Columns) const;
   // Describes the open cursor into a fresh area of Variables entries (unchecked).

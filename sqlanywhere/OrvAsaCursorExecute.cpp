@@ -90,10 +90,13 @@ bool TAsaSQL::InternalBindVariables(SmallInt& Stmt, TOrvaneVariableDefs* Defs, P
   if (!Check(nullptr, 0, 0, FWantExceptions))
     return false;
   const Integer count = area->sqld;
-  free_sqlda(area);
-  area = alloc_sqlda(static_cast<unsigned>(count));
-  Sqlda = area;
-  CallStatement(dbpp_describe, nullptr, szOrvaneLibraryShortAnsiName, &Stmt, area, 2u);
+  // Without inputs the area just described is already the statement's whole input area.
+  if (count > 0) {
+    free_sqlda(area);
+    area = alloc_sqlda(static_cast<unsigned>(count));
+    Sqlda = area;
+    CallStatement(dbpp_describe, nullptr, szOrvaneLibraryShortAnsiName, &Stmt, area, 2u);
+  }
 
   // Values go to the input variables by position, and inputs without a value are NULL. More
   // values than inputs tell that caller and statement count the variables apart: the values

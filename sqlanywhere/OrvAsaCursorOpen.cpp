@@ -2,7 +2,7 @@
 // window, bind the host variables, declare and open, close with auto-commit, unprepare.
 #include "sqlanywhere/OrvAsa.h"
 
-#include "platform/rtl/Format.h"
+#include "platform/rtl/Convert.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,6 +35,10 @@ bool IsLongColumn(const Tsqlvar& Var) {
     return false;
   }
 }
+
+// Columns the describe after the prepare has room for: a result of no more columns needs no
+// describe of its own for its window.
+constexpr unsigned kFirstDescribeColumns = 16;
 
 } // namespace
 
@@ -74,7 +78,7 @@ bool TAsaSQL::InternalPrepareOpen(const String& SQL) {
     return false;
 
   pool->Use(stmt_open);
-  Tsqlda* area = alloc_sqlda_noind(0);
+  Tsqlda* area = alloc_sqlda_noind(kFirstDescribeColumns);
   bool result = false;
   // From here on a failure drops the statement again.
   auto finish = [&] {
@@ -93,7 +97,9 @@ bool TAsaSQL::InternalPrepareOpen(const String& SQL) {
         pool->Clear();
         result = true;
       } else {
-        result = area->sqld == 0 || InternalDescribePrepare();
+        if (area->sqld > 0)
+          DescribeWindow(area);
+        result = true;
       }
     }
     if (result) {
@@ -115,14 +121,23 @@ bool TAsaSQL::InternalDescribePrepare() {
   CallStatement(dbpp_describe, nullptr, szOrvaneLibraryShortAnsiName, &stmt_open, sqlda_open, 1u);
   if (!Check(nullptr, 0, 0, FWantExceptions))
     return false;
-  const Integer columns = sqlda_open->sqld;
-  free_sqlda_noind(sqlda_open);
+  DescribeWindow(sqlda_open);
+  return true;
+}
+
+void TAsaSQL::DescribeWindow(Tsqlda* Described) {
+  const Integer columns = Described->sqld;
   FFetchCount = WindowRows(columns);
-  sqlda_open = alloc_sqlda_noind(static_cast<unsigned>(columns * FFetchCount));
-  CallStatement(dbpp_describe, nullptr, szOrvaneLibraryShortAnsiName, &stmt_open, sqlda_open, 1u);
+  Tsqlda* window = alloc_sqlda_noind(static_cast<unsigned>(columns * FFetchCount));
+  const bool described = Described->sqln >= columns;
+  if (described)
+    std::memcpy(&AsaSqlVar(window, 0), &AsaSqlVar(Described, 0), sizeof(Tsqlvar) * columns);
+  free_sqlda_noind(sqlda_open);
+  sqlda_open = window;
+  if (!described)
+    CallStatement(dbpp_describe, nullptr, szOrvaneLibraryShortAnsiName, &stmt_open, sqlda_open, 1u);
   sqlda_open->sqld = sqlda_open->sqln;
   LayOutWindow(columns, true);
-  return true;
 }
 
 void TAsaSQL::DescribeCursorInto(Integer Variables) {
@@ -164,32 +179,26 @@ void TAsaSQL::LayOutWindow(Integer Columns, bool StatementNames) {
     FRecordSize += FFieldDefs->GetItem(j)->Size();
     FNullsBufSize += 2;
   }
-  for (Integer i = 1; i < FFetchCount; ++i)
-    for (Integer j = 0; j < Columns; ++j) {
-      const Tsqlvar& first = AsaSqlVar(sqlda_open, j);
-      Tsqlvar& var = AsaSqlVar(sqlda_open, i * Columns + j);
-      var.sqltype = first.sqltype;
-      var.sqllen = first.sqllen;
-      std::memcpy(&var.sqlname, &first.sqlname, sizeof var.sqlname);
-    }
   if (longNames && sql_lib_version > 4)
     ReadLongNames(Columns, StatementNames);
 
   InternalAllocOpenBuffer();
   FBlobManager->Clear();
-  Byte* data = FBuffer;
-  Byte* indicator = FNullsBuffer;
-  for (Integer i = 0; i < FFetchCount; ++i)
-    for (Integer j = 0; j < Columns; ++j) {
-      TOrvaneFieldDef* def = FFieldDefs->GetItem(j);
-      Tsqlvar& var = AsaSqlVar(sqlda_open, i * Columns + j);
-      var.sqldata = data;
-      var.sqlind = reinterpret_cast<int16_t*>(indicator);
-      if (i == 0 && IsLongKind(def->DataType()))
-        InternalCreateBlobStream(def->Name());
-      data += def->Size();
-      indicator += 2;
-    }
+  for (Integer j = 0; j < Columns; ++j) {
+    TOrvaneFieldDef* def = FFieldDefs->GetItem(j);
+    Tsqlvar& var = AsaSqlVar(sqlda_open, j);
+    var.sqldata = FBuffer + def->Offset();
+    var.sqlind = reinterpret_cast<int16_t*>(FNullsBuffer) + j;
+    if (IsLongKind(def->DataType()))
+      InternalCreateBlobStream(def->Name());
+  }
+  // Every further row repeats the row before it one row further on in the buffers.
+  Tsqlvar* vars = &AsaSqlVar(sqlda_open, 0);
+  for (Integer k = Columns; k < Columns * FFetchCount; ++k) {
+    vars[k] = vars[k - Columns];
+    vars[k].sqldata = static_cast<Byte*>(vars[k].sqldata) + FRecordSize;
+    vars[k].sqlind += Columns;
+  }
 }
 
 void TAsaSQL::ReadLongNames(Integer Columns, bool StatementNames) {
@@ -276,7 +285,7 @@ bool TAsaSQL::InternalOpen(bool ReadOnly, TStrings* BlobVars) {
   if (FBeforeOpen)
     FBeforeOpen(this);
 
-  FCursorName = Format(String(szOrvaneLibraryShortName) + u"-%d", {Integer(stmt_open)});
+  FCursorName = String(szOrvaneLibraryShortName) + u"-" + IntToStr(stmt_open);
   FCursorAnsiName = StringToAnsi(FCursorName);
   CallStatement(dbpp_declare, CursorNameArg(), nullptr, szOrvaneLibraryShortAnsiName, &stmt_open,
                 flags);

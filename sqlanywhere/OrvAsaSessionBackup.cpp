@@ -64,7 +64,7 @@ bool TAsaSession::BackupFailed(const TResStringRec& Message) {
   if (FWantExceptions)
     RaiseLastError(EOrvaneException::StaticClass(), text, 0);
   FLastErrorCode = 0;
-  FLastError = text;
+  SetLastError(text);
   return false;
 }
 

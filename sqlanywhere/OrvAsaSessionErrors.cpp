@@ -8,6 +8,14 @@ using namespace vcl;
 
 namespace orv {
 
+namespace {
+
+String StateOf(const Tsqlca& Status) {
+  return AnsiToString(std::string_view(Status.sqlstate, strnlen(Status.sqlstate, 5)));
+}
+
+} // namespace
+
 TAsaSessionOperation::TAsaSessionOperation(TAsaSession* Session) : FSession(Session) {
   ++FSession->FOperationDepth;
 }
@@ -29,31 +37,46 @@ void TAsaSession::CloseTerminated(Integer Code, const String& Msg) {
   Close();
   if (FOnConnectionTerminated)
     FOnConnectionTerminated(this);
-  FLastError = Format(u"Error %d: %s", {Code, Msg});
+  SetLastError(Format(u"Error %d: %s", {Code, Msg}));
   FLastErrorCode = Code;
+}
+
+String TAsaSession::StatusMessage(Tsqlca* Status) const {
+  char buffer[512] = {};
+  sqlerror_message(Status, buffer, sizeof buffer);
+  buffer[sizeof buffer - 1] = 0;
+  const auto length = static_cast<Integer>(std::strlen(buffer));
+  TranslateChar(buffer, buffer, length, false);
+  return AnsiToString(std::string_view(buffer, static_cast<size_t>(length)));
+}
+
+String TAsaSession::WarningText(Tsqlca* Status) const {
+  return Format(u"Warning: %s (%s)", {StatusMessage(Status), StateOf(*Status)});
 }
 
 bool TAsaSession::Check(Pointer /*P*/, Integer /*A*/, Integer /*B*/, bool Raise) {
   const Integer code = sqlcaptr->sqlcode;
   FLastErrorCode = code;
   FLastError.clear();
+  FLastErrorDeferred = false;
   if (code == 0 || code == 122)
     return true;
 
-  char buffer[512] = {};
-  sqlerror_message(sqlcaptr, buffer, sizeof buffer);
-  buffer[sizeof buffer - 1] = 0;
-  const auto length = static_cast<Integer>(std::strlen(buffer));
-  TranslateChar(buffer, buffer, length, false);
-  const String message = AnsiToString(std::string_view(buffer, static_cast<size_t>(length)));
-  const String state =
-      AnsiToString(std::string_view(sqlcaptr->sqlstate, strnlen(sqlcaptr->sqlstate, 5)));
-
   if (code > 0) {
-    FLastError = Format(u"Warning: %s (%s)", {message, state});
+    // A warning, most often the end of a fetch, keeps its status and has its text made when it
+    // is read; a parameter that fills sqlerrmc may go on in the library, which knows it by the
+    // area: that text is made now.
+    if (strnlen(sqlcaptr->sqlerrmc, sizeof sqlcaptr->sqlerrmc) < sizeof sqlcaptr->sqlerrmc) {
+      FWarningStatus = *sqlcaptr;
+      FLastErrorDeferred = true;
+    } else {
+      FLastError = WarningText(sqlcaptr);
+    }
     return false;
   }
-  FLastError = Format(u"Error %d: %s (%s)", {code, message, state});
+
+  const String message = StatusMessage(sqlcaptr);
+  FLastError = Format(u"Error %d: %s (%s)", {code, message, StateOf(*sqlcaptr)});
   if (FOnError)
     FOnError(this);
   if ((code == -101 || code == -308) && Connected()) {
@@ -72,8 +95,13 @@ bool TAsaSession::Check(Pointer /*P*/, Integer /*A*/, Integer /*B*/, bool Raise)
   return false;
 }
 
+String TAsaSession::DeferredLastError() const {
+  Tsqlca status = FWarningStatus;
+  return WarningText(&status);
+}
+
 bool TAsaSession::CheckPopError(bool Raise) {
-  FLastError = FSavedLastError;
+  SetLastError(FSavedLastError);
   FLastErrorCode = FSavedLastErrorCode;
   if (FSavedLastErrorCode < 0 && Raise)
     RaiseLastError(EAsaException::StaticClass(), FLastError, FLastErrorCode);

@@ -145,11 +145,12 @@ private:
   static constexpr size_t kLongSize = 15;
   static constexpr size_t kBlockSize = 64 * 1024;
 
-  // Room for a row of at most bytes bytes; a row larger than a block gets one of its own.
+  // Room for a row of at most bytes bytes; a row larger than a block gets one of its own. Blocks
+  // are not zero-filled: only what a row wrote is read back.
   char* Room(size_t bytes) {
     if (FBlocks.empty() || FUsed + bytes > FBlockSize) {
       FBlockSize = std::max(kBlockSize, bytes);
-      FBlocks.push_back(std::make_unique<char[]>(FBlockSize));
+      FBlocks.push_back(std::make_unique_for_overwrite<char[]>(FBlockSize));
       FUsed = 0;
     }
     return FBlocks.back().get() + FUsed;

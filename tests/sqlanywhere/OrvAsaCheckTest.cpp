@@ -116,6 +116,54 @@ TEST(OrvAsaCheck, CheckPopErrorRestoresTheSavedError) {
   EXPECT_TRUE(session->CheckPopError(true));
 }
 
+// A warning's text is made when it is read, from the status of its check: what changed the
+// area or the last error since then shows instead.
+TEST(OrvAsaCheck, AWarningReadsAsTheStatusOfItsCheck) {
+  Owned<TTestSession> session = NewSession();
+  session->InternalNeedLibrary();
+  Tsqlca& area = *session->OwnArea();
+  auto warn = [&] {
+    area.sqlcode = 100;
+    std::memcpy(area.sqlstate, "02000", 6);
+    EXPECT_FALSE(session->Check(nullptr, 0, 0, false));
+  };
+  const String warning = u"Warning: No row was found there (02000)";
+
+  warn();
+  area.sqlcode = -1012;
+  std::memcpy(area.sqlstate, "42000", 6);
+  EXPECT_EQ(session->LastError(), warning);
+  EXPECT_EQ(session->LastError(), warning) << "read twice";
+
+  warn();
+  session->SetLastError(u"set by hand");
+  EXPECT_EQ(session->LastError(), u"set by hand");
+
+  warn();
+  area.sqlcode = -1012;
+  std::memcpy(area.sqlstate, "42000", 6);
+  std::snprintf(area.sqlerrmc, sizeof area.sqlerrmc, "%s", "near x");
+  EXPECT_FALSE(session->Check(nullptr, 0, 0, false));
+  EXPECT_EQ(session->LastError(), u"Error -1012: Syntax error: near x (42000)");
+
+  warn();
+  area.sqlcode = 0;
+  EXPECT_TRUE(session->Check(nullptr, 0, 0, false));
+  EXPECT_EQ(session->LastError(), u"");
+
+  // A parameter that fills sqlerrmc, and a library freed before the reading.
+  warn();
+  std::memset(area.sqlerrmc, 'p', sizeof area.sqlerrmc);
+  area.sqlcode = 100;
+  EXPECT_FALSE(session->Check(nullptr, 0, 0, false));
+  std::memset(area.sqlerrmc, 0, sizeof area.sqlerrmc);
+  area.sqlcode = -1012;
+  EXPECT_EQ(session->LastError(), warning);
+  warn();
+  session->SetLibraryFile(u"another library");
+  EXPECT_EQ(session->LastError(), warning);
+}
+
 TEST(OrvAsaCheck, TransactionsReportThroughTheCheck) {
   Owned<TTestSession> session = NewSession();
   session->InternalNeedLibrary();
