@@ -16,6 +16,8 @@ constexpr size_t kKeptStatuses = 8;
 void Area::SetCallback(int number, AnyCallback callback) {
   if (number < 0 || number >= 10)
     return;
+  // Under the lock, so that the mask of registered callbacks agrees with the callbacks.
+  std::lock_guard lock(FMutex);
   FCallbacks[number] = callback;
   if (callback)
     FRegistered.fetch_or(1u << number);
