@@ -769,6 +769,10 @@ protected:
   TOrvaneFieldTypes InternalGetVariableTypeAndLength(const vcl::Variant& Value,
                                                      vcl::Integer& Length);
   bool InternalNeedNewVariables(const vcl::Variant& Values, TOrvaneVariableDefs* List);
+  // Whether a value keeps the kind and length of its descriptor (none never fits), and is no
+  // long value, so that the descriptor can take it without a rebuild.
+  bool FitsVariable(const vcl::Variant& Value, const TOrvaneFieldDef* Def);
+  TOrvaneFieldTypes TextVariableTypeAndLength(const vcl::String& Text, vcl::Integer& Length);
   void InternalSetVariables(const vcl::Variant& Values, TOrvaneVariableDefs* List);
   // The same over Count values in place; null Values stand for no array of values at all.
   bool InternalNeedNewVariables(const vcl::Variant* Values, vcl::Integer Count,
@@ -819,6 +823,10 @@ protected:
   virtual void InternalUnprepareExecute();
   virtual vcl::Integer InternalGetVariableLength(TOrvaneFieldTypes DataType);
   virtual vcl::Integer InternalGetVariableExtType(TOrvaneFieldTypes& DataType);
+  // Writes Value into the list's buffer at Def when it fits Def as FitsVariable tells, else
+  // writes nothing and answers false. A driver may test and write its usual kinds in one step.
+  virtual bool InternalPutFittingVariable(TOrvaneVariableDefs* List, const TOrvaneFieldDef* Def,
+                                          const vcl::Variant& Value);
   virtual bool InternalBindVariables(vcl::SmallInt& Stmt, TOrvaneVariableDefs* Variables,
                                      vcl::Pointer& Sqlda, vcl::TStrings* BlobVariables);
   virtual bool InternalBindOutVariables(vcl::SmallInt& Stmt, TOrvaneVariableDefs* Variables,

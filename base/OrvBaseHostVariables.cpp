@@ -63,65 +63,69 @@ TOrvaneBlobStream* TOrvaneSQL::BlobOf(const TOrvaneFieldDef* FieldDef) {
   return FBlobManager->BlobByName(FieldDef->Name());
 }
 
-TOrvaneFieldTypes TOrvaneSQL::InternalGetVariableTypeAndLength(const Variant& Value,
-                                                               Integer& Length) {
-  TOrvaneFieldTypes kind = otUnknown;
-  // Text is measured in place: a value's kind and length are worked out for every execution.
-  String converted;
-  const String* text = nullptr;
-  size_t utf8Bytes = 0;
-  switch (VarType(Value)) {
+namespace {
+
+// The kind of a non-text value by its Variant type, before the driver's length.
+TOrvaneFieldTypes ScalarKind(TVarType Type) {
+  switch (Type) {
   case varSmallint:
   case varInteger:
   case varShortInt:
   case varByte:
   case varWord:
-    kind = otInteger;
-    break;
+    return otInteger;
   case varSingle:
   case varDouble:
   case varLongWord:
-    kind = otFloat;
-    break;
+    return otFloat;
   case varCurrency:
-    kind = otCurrency;
-    break;
+    return otCurrency;
   case varDate:
-    kind = otDateTime;
-    break;
-  case varOleStr:
-  case varString:
-  case varUString:
-    text = Value.TextIf();
-    if (!text) {
-      converted = Value.AsString();
-      text = &converted;
-    }
-    utf8Bytes = Utf8ByteLength(*text);
-    kind = utf8Bytes > text->size() ? otWideString : otString;
-    break;
+    return otDateTime;
   case varBoolean:
-    kind = otBoolean;
-    break;
+    return otBoolean;
   case varInt64:
-    kind = otInt64;
-    break;
+    return otInt64;
   case varArray | varByte:
-    kind = otBinary;
-    break;
+    return otBinary;
   default:
-    break;
+    return otUnknown;
   }
+}
+
+bool IsTextType(TVarType Type) {
+  return Type == varOleStr || Type == varString || Type == varUString;
+}
+
+} // namespace
+
+TOrvaneFieldTypes TOrvaneSQL::TextVariableTypeAndLength(const String& Text, Integer& Length) {
+  // National text travels as UTF-8, so its buffer is measured in UTF-8 bytes; a length in
+  // characters would cut every text that needs more than one byte per character.
+  const size_t utf8Bytes = Utf8ByteLength(Text);
+  const bool wide = utf8Bytes > Text.size();
+  TOrvaneFieldTypes kind = wide ? otWideString : otString;
   Length = InternalGetVariableLength(kind);
-  if (kind == otString || kind == otWideString) {
-    // National text travels as UTF-8, so its buffer is measured in UTF-8 bytes; a length in
-    // characters would cut every text that needs more than one byte per character.
-    const auto textLength = static_cast<Integer>(kind == otWideString ? utf8Bytes : text->size());
-    if (textLength + 1 > Length) {
-      Length = textLength;
-      kind = kind == otString ? otMemo : otWideMemo;
-    }
-  } else if (kind == otBinary) {
+  const auto textLength = static_cast<Integer>(wide ? utf8Bytes : Text.size());
+  if (textLength + 1 > Length) {
+    Length = textLength;
+    kind = wide ? otWideMemo : otMemo;
+  }
+  return kind;
+}
+
+TOrvaneFieldTypes TOrvaneSQL::InternalGetVariableTypeAndLength(const Variant& Value,
+                                                               Integer& Length) {
+  // Text is measured in place: a value's kind and length are worked out for every execution.
+  const TVarType type = VarType(Value);
+  if (IsTextType(type)) {
+    if (const String* text = Value.TextIf())
+      return TextVariableTypeAndLength(*text, Length);
+    return TextVariableTypeAndLength(Value.AsString(), Length);
+  }
+  TOrvaneFieldTypes kind = ScalarKind(type);
+  Length = InternalGetVariableLength(kind);
+  if (kind == otBinary) {
     // A binary buffer holds a 16-bit length before the bytes.
     const Integer byteCount = VarArrayHighBound(Value, 1) + 1;
     if (byteCount + 2 > Length) {
@@ -130,6 +134,20 @@ TOrvaneFieldTypes TOrvaneSQL::InternalGetVariableTypeAndLength(const Variant& Va
     }
   }
   return kind;
+}
+
+bool TOrvaneSQL::FitsVariable(const Variant& Value, const TOrvaneFieldDef* Def) {
+  Integer length = 0;
+  const TOrvaneFieldTypes kind = InternalGetVariableTypeAndLength(Value, length);
+  return Def && kind == Def->DataType() && length == Def->Size() && !IsLongKind(kind);
+}
+
+bool TOrvaneSQL::InternalPutFittingVariable(TOrvaneVariableDefs* List, const TOrvaneFieldDef* Def,
+                                            const Variant& Value) {
+  if (!FitsVariable(Value, Def))
+    return false;
+  PutFieldData(List->Buffer(), Def->Offset(), Def->Size(), Def->DataType(), Value, nullptr);
+  return true;
 }
 
 namespace {
@@ -159,13 +177,9 @@ bool TOrvaneSQL::InternalNeedNewVariables(const Variant* Values, Integer Count,
                                           TOrvaneVariableDefs* List) {
   if (!Values || Count != List->Count())
     return true;
-  for (Integer i = 0; i < Count; ++i) {
-    Integer length = 0;
-    const TOrvaneFieldTypes kind = InternalGetVariableTypeAndLength(Values[i], length);
-    const TOrvaneFieldDef* def = List->GetItem(i);
-    if (!def || kind != def->DataType() || length != def->Size() || IsLongKind(kind))
+  for (Integer i = 0; i < Count; ++i)
+    if (!FitsVariable(Values[i], List->GetItem(i)))
       return true;
-  }
   return false;
 }
 
@@ -179,20 +193,26 @@ void TOrvaneSQL::InternalSetVariables(const Variant* Values, Integer Count,
                                       TOrvaneVariableDefs* List) {
   if (!Values)
     Count = 0;
-  // The descriptions stay while the values keep their kinds and fit their buffers.
-  if (InternalNeedNewVariables(Values, Count, List)) {
-    List->Clear();
-    if (Values) {
-      for (Integer i = 0; i < Count; ++i) {
-        Integer length = 0;
-        TOrvaneFieldTypes kind = InternalGetVariableTypeAndLength(Values[i], length);
-        const Integer extType = InternalGetVariableExtType(kind);
-        InternalAddFieldDef(List, false, u"?", kind, extType, length, 0, 0, 0, false,
-                            kiRegularField);
-      }
-      List->SetBufSize(List->Size());
-    }
+  // The descriptions stay while the values keep their kinds and fit their buffers. Each value
+  // is written as soon as it is seen to fit, so that the common case reads the values once;
+  // a value that does not fit rebuilds the list and all values are written again.
+  if (Values && Count == List->Count()) {
+    Integer i = 0;
+    while (i < Count && InternalPutFittingVariable(List, List->GetItem(i), Values[i]))
+      ++i;
+    if (i == Count)
+      return;
   }
+  List->Clear();
+  if (!Values)
+    return;
+  for (Integer i = 0; i < Count; ++i) {
+    Integer length = 0;
+    TOrvaneFieldTypes kind = InternalGetVariableTypeAndLength(Values[i], length);
+    const Integer extType = InternalGetVariableExtType(kind);
+    InternalAddFieldDef(List, false, u"?", kind, extType, length, 0, 0, 0, false, kiRegularField);
+  }
+  List->SetBufSize(List->Size());
   for (Integer i = 0; i < List->Count() && i < Count; ++i) {
     const TOrvaneFieldDef* def = List->GetItem(i);
     PutFieldData(List->Buffer(), def->Offset(), def->Size(), def->DataType(), Values[i], nullptr);

@@ -691,6 +691,8 @@ protected:
   void InternalUnprepareExecute() override;
   vcl::Integer InternalGetVariableLength(TOrvaneFieldTypes DataType) override;
   vcl::Integer InternalGetVariableExtType(TOrvaneFieldTypes& DataType) override;
+  bool InternalPutFittingVariable(TOrvaneVariableDefs* List, const TOrvaneFieldDef* Def,
+                                  const vcl::Variant& Value) override;
   bool InternalBindVariables(vcl::SmallInt& Stmt, TOrvaneVariableDefs* Defs, vcl::Pointer& Sqlda,
                              vcl::TStrings* BlobVars) override;
   bool InternalBindOutVariables(vcl::SmallInt& Stmt, TOrvaneVariableDefs* Defs, vcl::Pointer& Sqlda,
@@ -826,6 +828,10 @@ private:
   // fails).
   bool CreateLongOutputVariables(vcl::TStrings* Names);
   bool ReadLongOutputs();
+  bool HasLongOutputs() const;
+  // The call of the prepared statement, its status, the clean-up of BlobVars and the
+  // auto-commit.
+  bool RunExecute(TAsaSession* Session, vcl::TStrings* BlobVars);
   // The closed-cursor check, then the read-only check.
   void CheckModifiable();
   // Modify (Insert false) and Append: the area of the columns, long values in connection

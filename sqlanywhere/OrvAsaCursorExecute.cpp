@@ -31,6 +31,45 @@ void SetIndicator(Tsqlvar& Var, int16_t Value) {
 
 } // namespace
 
+bool TAsaSQL::InternalPutFittingVariable(TOrvaneVariableDefs* List, const TOrvaneFieldDef* Def,
+                                         const Variant& Value) {
+  // The usual values of a statement run many times, tested and written in one step: the same
+  // bytes as PutFieldData writes for them, without measuring a text apart from copying it.
+  if (Def && Def->Size() == InternalGetVariableLength(Def->DataType())) {
+    Byte* p = List->Buffer() + Def->Offset();
+    const TVarType type = VarType(Value);
+    switch (Def->DataType()) {
+    case otInteger:
+      if (type == varInteger) {
+        const int32_t number = Value.AsInteger();
+        std::memcpy(p, &number, sizeof number);
+        return true;
+      }
+      break;
+    case otFloat:
+      if (type == varDouble) {
+        const double number = Value.AsDouble();
+        std::memcpy(p, &number, sizeof number);
+        return true;
+      }
+      break;
+    case otString:
+      // 7-bit text that leaves room for its terminator keeps the kind; other text is measured
+      // below, and what this wrote of it is rewritten.
+      if (const String* text = Value.TextIf();
+          text && text->size() < static_cast<size_t>(Def->Size()) &&
+          StringToAsciiInto(*text, reinterpret_cast<char*>(p))) {
+        p[text->size()] = 0;
+        return true;
+      }
+      break;
+    default:
+      break;
+    }
+  }
+  return TOrvaneSQL::InternalPutFittingVariable(List, Def, Value);
+}
+
 const TResStringRec ORVASA_ERR_HOST_VALUE_COUNT = {
     65474, "ORVASA_ERR_HOST_VALUE_COUNT",
     u"The statement has %d input host variables, but %d values were given"};
@@ -232,9 +271,39 @@ bool TAsaSQL::ReadLongOutputs() {
   return true;
 }
 
+bool TAsaSQL::HasLongOutputs() const {
+  for (Integer i = 0; i < FVariablesExecOut->Count(); ++i)
+    if (IsLongKind(FVariablesExecOut->GetItem(i)->DataType()))
+      return true;
+  return false;
+}
+
+bool TAsaSQL::RunExecute(TAsaSession* Session, TStrings* BlobVars) {
+  Tsqlca* area = Session->sqlcaptr;
+  CallStatement(dbpp_execute_into, nullptr, szOrvaneLibraryShortAnsiName, &stmt_exec,
+                sqlda_execbind, sqlda_execbindout);
+  if (area->sqlcode == 0 && (!BlobVars || BlobVars->Count() == 0)) {
+    // Success with nothing to clean up: no status needs keeping aside across the auto-commit,
+    // which leaves the statement's own status in the area.
+    SetRowsProcessed(area->sqlerrd[2]);
+    // Inside a transaction, as statements run many times mostly are, there is nothing to commit.
+    if (!Session->InTransaction())
+      InternalAutoCommit();
+    return Session->Check(nullptr, 0, 0, FWantExceptions);
+  }
+  CheckPushError();
+  SetRowsProcessed(Area()->sqlerrd[2]);
+  InternalDropBlobVariables(BlobVars);
+  InternalAutoCommit();
+  return CheckPopError(FWantExceptions) && Check(nullptr, 0, 0, FWantExceptions);
+}
+
 bool TAsaSQL::InternalExecute(TStrings* BlobVars) {
-  TAsaSessionOperation operation(AsaSession());
+  TAsaSession* session = AsaSession();
+  TAsaSessionOperation operation(session);
   FLongOutputs.clear();
+  if (!HasLongOutputs())
+    return RunExecute(session, BlobVars);
   Owned<TStringList> outputs(TStringList::Create());
   bool result = false;
   TryFinally(
@@ -245,16 +314,8 @@ bool TAsaSQL::InternalExecute(TStrings* BlobVars) {
                      if (!created)
                        DropKeepingError(BlobVars);
                    });
-        if (!created)
-          return;
-        CallStatement(dbpp_execute_into, nullptr, szOrvaneLibraryShortAnsiName, &stmt_exec,
-                      sqlda_execbind, sqlda_execbindout);
-        CheckPushError();
-        SetRowsProcessed(Area()->sqlerrd[2]);
-        InternalDropBlobVariables(BlobVars);
-        InternalAutoCommit();
-        if (CheckPopError(FWantExceptions))
-          result = Check(nullptr, 0, 0, FWantExceptions) && ReadLongOutputs();
+        if (created)
+          result = RunExecute(session, BlobVars) && ReadLongOutputs();
       },
       [&] { DropKeepingError(outputs.get()); });
   return result;

@@ -339,7 +339,9 @@ TPath SqlitePath(const std::string& name, int flags, const std::string& file) {
 // --- The client library -------------------------------------------------------------------------
 
 // A cursor over sql through the library, fetched in windows of 25 rows; answers the rows read.
-int SelectLibrary(const char* sql, bool stream, bool all, double* sum) {
+// columns is 4 for the big table (id, name, amount, note) and 2 for the ad-hoc statements' small
+// tables (id, name): the window holds exactly the result's columns, as an application lays it out.
+int SelectLibrary(const char* sql, bool stream, bool all, double* sum, int columns = 4) {
   constexpr int kWindow = 25;
   TLibrary& c = Library();
   c.SetRowCounts(!stream);
@@ -360,15 +362,20 @@ int SelectLibrary(const char* sql, bool stream, bool all, double* sum) {
     char Note[101];
   };
   static TRow data[kWindow];
-  dblib::Tsqlda* window = c.Alloc(4 * kWindow);
+  dblib::Tsqlda* window = c.Alloc(columns * kWindow);
   for (int r = 0; r < kWindow; ++r) {
-    dblib::Tsqlvar* v = window->sqlvar + 4 * r;
+    dblib::Tsqlvar* v = window->sqlvar + columns * r;
     v[0] = {497, 4, &data[r].Id, v[0].sqlind, {}};
     v[1] = {461, 41, data[r].Name, v[1].sqlind, {}};
-    v[2] = {481, 8, &data[r].Amount, v[2].sqlind, {}};
-    v[3] = {461, 101, data[r].Note, v[3].sqlind, {}};
+    if (columns == 4) {
+      v[2] = {481, 8, &data[r].Amount, v[2].sqlind, {}};
+      v[3] = {461, 101, data[r].Note, v[3].sqlind, {}};
+    } else {
+      data[r].Amount = 0;
+      data[r].Note[0] = 0;
+    }
   }
-  window->sqld = 4 * kWindow;
+  window->sqld = columns * kWindow;
   declare(&c.FCa, cursor, nullptr, name, &number, flags);
   open(&c.FCa, cursor, nullptr, name, &number, nullptr, 0, 0, flags);
   c.Check("open");
@@ -445,7 +452,7 @@ double AdHocThroughLibrary(const TFiles&) {
   return AdHoc(
       [](const std::string& sql) {
         double sum = 0;
-        const int rows = SelectLibrary(sql.c_str(), true, true, &sum);
+        const int rows = SelectLibrary(sql.c_str(), true, true, &sum, 2);
         benchmark::DoNotOptimize(sum);
         return rows;
       },
@@ -523,10 +530,16 @@ double InsertThroughCursor(const TFiles& files) {
   TWatch watch;
   Session().StartTransaction();
   cursor->PrepareExecute(vcl::Utf8ToString(kInsert));
+  // One vector of values for all rows, as an application that runs a prepared statement in a
+  // loop keeps it: a braced list would copy every value, texts included, into a new vector.
+  vcl::VarArgs values(4);
   for (int n = 1; n <= files.Rows; ++n) {
     const String number = vcl::IntToStr(n);
-    cursor->ExecutePrepared({Integer(n), String(u"name ") + number, InsertAmount(n),
-                             String(u"a note on row ") + number + u" written by the benchmark"});
+    values[0] = Integer(n);
+    values[1] = u"name " + number;
+    values[2] = InsertAmount(n);
+    values[3] = u"a note on row " + number + u" written by the benchmark";
+    cursor->ExecutePrepared(values);
   }
   Session().Commit();
   const double seconds = watch.Seconds();

@@ -663,9 +663,11 @@ std::vector<ResultColumn> DescribeStatement(sqlite3* db, sqlite3_stmt* statement
 
   // The types of the columns the expressions read, from a probe over the same FROM clause,
   // needed only where a result column reads no table column directly.
+  // A result column reads a table column directly exactly when SQLite names its table, which
+  // the first pass kept.
   bool computed = false;
   for (size_t k = 0, column = 0; k < shape->items.size(); ++k) {
-    if (!shape->items[k].star && !sqlite3_column_origin_name(statement, static_cast<int>(column)))
+    if (!shape->items[k].star && result[column].table.empty())
       computed = true;
     column += static_cast<size_t>(widths[k]);
   }
@@ -705,8 +707,8 @@ std::vector<ResultColumn> DescribeStatement(sqlite3* db, sqlite3_stmt* statement
       column += widths[k];
       continue;
     }
-    bool direct = sqlite3_column_origin_name(statement, column) != nullptr;
     auto& out = result[static_cast<size_t>(column++)];
+    bool direct = !out.table.empty();
     const Node& node = nodes[k];
     bool plainColumn = node.kind == Node::Column;
     if (!direct) {

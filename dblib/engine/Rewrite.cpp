@@ -167,8 +167,12 @@ struct NameParts {
 
 class Rewriter {
 public:
-  Rewriter(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names)
-      : FSql(sql), FTokens(tokens), FNames(names) {}
+  Rewriter(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names,
+           std::vector<Piece> storage)
+      : FSql(sql), FTokens(tokens), FNames(names) {
+    FOut.pieces = std::move(storage);
+    FOut.pieces.clear();
+  }
 
   Rewritten Run();
 
@@ -1266,8 +1270,9 @@ std::string Rewritten::Sql() const {
   return unchanged.empty() ? Join(pieces, 0, pieces.size()) : unchanged;
 }
 
-Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names) {
-  Rewritten out = Rewriter(sql, tokens, names).Run();
+Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names,
+                  std::vector<Piece> storage) {
+  Rewritten out = Rewriter(sql, tokens, names, std::move(storage)).Run();
   auto& p = out.pieces;
   if (!p.empty() && p[0].Is("CREATE"))
     RewriteCreateTable(p);

@@ -30,10 +30,10 @@ struct Piece {
   size_t end = 0;
   bool joined = false; // no blank before it in the original text (compound operators)
 
-  // The first letters are compared inline, as most tests fail there.
+  // The first letters and the lengths are compared inline, as most tests fail there.
   [[gnu::always_inline]] bool Is(const char* word) const {
     return kind == Token::Word && !value.empty() && ((value[0] ^ word[0]) & ~0x20) == 0 &&
-           SameWord(value, word);
+           value.size() == std::char_traits<char>::length(word) && SameWord(value, word);
   }
   [[gnu::always_inline]] bool IsSymbol(const char* symbol) const {
     return kind == Token::Symbol && !text.empty() && text[0] == symbol[0] &&
@@ -75,8 +75,11 @@ struct Rewritten {
 };
 
 // SqlError for names that do not resolve (an owner that is no user, a table of another
-// owner), changes of the catalogue, and column definitions the engine cannot keep.
-Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names);
+// owner), changes of the catalogue, and column definitions the engine cannot keep. The pieces
+// are made in storage (emptied first), so that a caller can hand back the block of an
+// earlier statement's pieces.
+Rewritten Rewrite(const std::string& sql, const std::vector<Token>& tokens, NameResolver& names,
+                  std::vector<Piece> storage = {});
 
 // An expression for a target of that type: an integer literal from 2^63 to 2^64 - 1 alone
 // (or signed with "+") for an unsigned bigint as the literal of its stored form, as the rewrite

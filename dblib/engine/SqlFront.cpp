@@ -340,8 +340,9 @@ void SendMessage(Connection& connection, const MessageParts& parts, const std::s
     events->Debug(text);
 }
 
-std::vector<Token> Tokenize(const std::string& sql) {
-  std::vector<Token> tokens;
+std::vector<Token> Tokenize(const std::string& sql, std::vector<Token> storage) {
+  std::vector<Token> tokens = std::move(storage);
+  tokens.clear();
   tokens.reserve(sql.size() / 4 + 4);
   // A token whose value is its text, made in place.
   auto add = [&](Token::Kind kind, size_t begin, size_t end) {
@@ -414,8 +415,8 @@ bool IsWordName(const std::string& name) {
          std::all_of(name.begin(), name.end(), [](unsigned char c) { return IsNamePart(c); });
 }
 
-std::vector<Token> StatementTokens(const std::string& sql) {
-  return WithoutTrailingSemicolons(Tokenize(sql));
+std::vector<Token> StatementTokens(const std::string& sql, std::vector<Token> storage) {
+  return WithoutTrailingSemicolons(Tokenize(sql, std::move(storage)));
 }
 
 EngineStatement ClassifyStatement(const std::vector<Token>& t) {

@@ -23,20 +23,21 @@ struct Token {
   std::string text; // the value: unquoted name or string, the word as written, the symbol
   size_t begin;     // offsets in the statement text
   size_t end;
-  // A word, compared without regard to case. The first letters are compared inline, as most
-  // tests fail there.
+  // A word, compared without regard to case. The first letters and the lengths (a literal's
+  // is known when compiling) are compared inline, as most tests fail there.
   [[gnu::always_inline]] bool Is(const char* word) const {
     return kind == Word && !text.empty() && ((text[0] ^ word[0]) & ~0x20) == 0 &&
-           SameWord(text, word);
+           text.size() == std::char_traits<char>::length(word) && SameWord(text, word);
   }
 };
 
-// SqlError(kSyntaxError) for an unterminated string, name or comment.
-std::vector<Token> Tokenize(const std::string& sql);
+// SqlError(kSyntaxError) for an unterminated string, name or comment. The tokens are made in
+// storage (emptied first), so that a caller can hand back an earlier statement's block.
+std::vector<Token> Tokenize(const std::string& sql, std::vector<Token> storage = {});
 // Whether the name reads as one word without quotes (keywords aside).
 bool IsWordName(const std::string& name);
 // The tokens of one statement, trailing semicolons dropped.
-std::vector<Token> StatementTokens(const std::string& sql);
+std::vector<Token> StatementTokens(const std::string& sql, std::vector<Token> storage = {});
 
 enum class EngineStatement { kNone, kSetVariable, kOther };
 // Whether the engine runs a statement itself, and whether it sets a connection variable.

@@ -243,10 +243,11 @@ StatementHandle CompileWithNames(Connection& connection, Rewritten& text,
 Statement::Statement() = default;
 Statement::~Statement() = default;
 
-std::unique_ptr<Statement> Statement::Prepare(Connection& connection, const std::string& text) {
+std::unique_ptr<Statement> Statement::Prepare(Connection& connection, std::string text) {
   std::unique_ptr<Statement> statement(new Statement);
-  statement->FText = text;
-  std::vector<Token> tokens = StatementTokens(text);
+  statement->FText = std::move(text);
+  Workspace& workspace = connection.GetWorkspace();
+  std::vector<Token> tokens = StatementTokens(statement->FText, workspace.TakeSpareTokens());
   if (tokens.empty())
     throw SqlError(kSyntaxError, "the statement is empty");
   if (IsCallStatement(tokens)) {
@@ -269,6 +270,7 @@ std::unique_ptr<Statement> Statement::Prepare(Connection& connection, const std:
     statement->PrepareSql(connection, tokens);
     break;
   }
+  workspace.KeepSpareTokens(std::move(tokens));
   return statement;
 }
 
@@ -300,7 +302,7 @@ bool Statement::ResultSetKnown() const {
 
 void Statement::PrepareSql(Connection& connection, const std::vector<Token>& tokens) {
   CatalogueNames names(connection.Handle(), connection.Guard());
-  FRewritten = Rewrite(FText, tokens, names);
+  FRewritten = Rewrite(FText, tokens, names, connection.GetWorkspace().TakeSparePieces());
   FDefinition = IsDefinition(tokens);
   FAltersTable = tokens.size() > 2 && tokens[0].Is("ALTER") && tokens[1].Is("TABLE");
   FSavepoint = tokens[0].Is("SAVEPOINT");

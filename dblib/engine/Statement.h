@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dblib {
@@ -45,7 +46,7 @@ public:
   ~Statement();
 
   // SqlError for text the engine does not accept, with the code of the failure.
-  static std::unique_ptr<Statement> Prepare(Connection& connection, const std::string& text);
+  static std::unique_ptr<Statement> Prepare(Connection& connection, std::string text);
 
   // The first row of a query without host variables (on any connection, the utility
   // database's too); empty without a row.
@@ -61,6 +62,8 @@ public:
   // result sets are known only when the procedure runs).
   bool ResultSetKnown() const;
   const Rewritten& Pieces() const { return FRewritten; }
+  // The pieces' block, for the next statement's rewrite, as the statement is dropped.
+  std::vector<Piece> TakePieces() { return std::exchange(FRewritten.pieces, {}); }
   // The structure of the statement's SELECT; none for a statement that is no SELECT.
   const std::optional<SelectShape>& Shape() const { return FShape; }
   const std::string& Sql() const { return FSql; }

@@ -12,6 +12,8 @@ namespace dblib {
 namespace {
 
 constexpr size_t kMostStatements = 32767;
+// The largest blocks kept for the next prepare; a long statement's are given back.
+constexpr size_t kMostSpareTokens = 256, kMostSparePieces = 256;
 
 } // namespace
 
@@ -55,12 +57,20 @@ int16_t Workspace::AddStatement(std::unique_ptr<Statement> statement, int16_t re
 }
 
 void Workspace::DropStatement(int16_t number) {
-  GetStatement(number);
+  Statement& statement = GetStatement(number);
   std::erase_if(FCursors,
                 [&](const std::unique_ptr<Cursor>& c) { return c->StatementNumber() == number; });
+  std::vector<Piece> pieces = statement.TakePieces();
+  if (pieces.capacity() <= kMostSparePieces)
+    FSparePieces = std::move(pieces);
   FStatements[static_cast<size_t>(number)].reset();
   while (!FStatements.empty() && !FStatements.back())
     FStatements.pop_back();
+}
+
+void Workspace::KeepSpareTokens(std::vector<Token> tokens) {
+  if (tokens.capacity() <= kMostSpareTokens)
+    FSpareTokens = std::move(tokens);
 }
 
 Cursor& Workspace::GetCursor(const std::string& name) {

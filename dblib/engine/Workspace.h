@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dblib {
@@ -52,6 +53,12 @@ public:
 
   ProcedureCache& Procedures() { return *FProcedures; }
 
+  // The blocks of a finished prepare's tokens and of a dropped statement's pieces, handed to
+  // the next prepare so that a run of ad-hoc statements does not allocate them anew.
+  std::vector<Token> TakeSpareTokens() { return std::exchange(FSpareTokens, {}); }
+  void KeepSpareTokens(std::vector<Token> tokens);
+  std::vector<Piece> TakeSparePieces() { return std::exchange(FSparePieces, {}); }
+
 private:
   struct Variable {
     SqlType type;
@@ -61,6 +68,8 @@ private:
   std::vector<std::unique_ptr<Cursor>> FCursors;
   std::map<std::string, Variable> FVariables; // by lower-case name
   std::unique_ptr<ProcedureCache> FProcedures;
+  std::vector<Token> FSpareTokens;
+  std::vector<Piece> FSparePieces;
 };
 
 } // namespace dblib

@@ -77,6 +77,49 @@ TEST_F(Executing, SurplusHostVariablesAreNullAndRepeatedExecutionsReuseTheBindin
   }
 }
 
+// Each row is written by one prepared statement whose values change kind from row to row: the
+// host variables must be described again whenever a value no longer fits its description.
+TEST_F(Executing, APreparedStatementDescribesItsValuesAgainWhenTheyChangeKind) {
+  Run({"create table h(id int primary key, s varchar(20), a double)"});
+  auto cursor = NewCursor(FSession.get());
+  cursor->SetWantExceptions(true);
+  ASSERT_TRUE(cursor->PrepareExecute(u"insert into h values (?, ?, ?)"));
+  struct TRow {
+    Variant Id, Text, Amount;
+    TOrvaneFieldTypes IdKind, TextKind, AmountKind;
+  };
+  const std::vector<TRow> rows = {
+      {Integer(1), String(u"plain"), 1.5, otInteger, otString, otFloat},
+      {Integer(2), String(u"text"), 2.5, otInteger, otString, otFloat},
+      {Integer(3), String(u"\u00e4\u00f6 wide"), 3.5, otInteger, otWideString, otFloat},
+      {Integer(4), String(u"\u20ac"), 4.5, otInteger, otWideString, otFloat},
+      {Integer(5), String(u"plain again"), Integer(7), otInteger, otString, otInteger},
+      {6.0, Null(), 8.25, otFloat, otUnknown, otFloat},
+      {Integer(7), String(u"after null"), 9.0, otInteger, otString, otFloat},
+      {Integer(8), String(u""), -1.0, otInteger, otString, otFloat},
+  };
+  for (const TRow& row : rows) {
+    ASSERT_TRUE(cursor->ExecutePrepared({row.Id, row.Text, row.Amount}));
+    const TOrvaneVariableDefs* defs = cursor->VariablesExecIn();
+    ASSERT_EQ(defs->Count(), 3);
+    EXPECT_EQ(defs->GetItem(0)->DataType(), row.IdKind) << "row " << row.Id.AsInteger();
+    EXPECT_EQ(defs->GetItem(1)->DataType(), row.TextKind) << "row " << row.Id.AsInteger();
+    EXPECT_EQ(defs->GetItem(2)->DataType(), row.AmountKind) << "row " << row.Id.AsInteger();
+  }
+
+  auto reader = NewCursor(FSession.get());
+  ASSERT_TRUE(reader->OpenRead(u"select id, s, a from h order by id", {}));
+  for (const TRow& row : rows) {
+    EXPECT_EQ(reader->GetFieldValue(u"id").AsInteger(), row.Id.AsInteger());
+    if (VarIsNull(row.Text))
+      EXPECT_TRUE(reader->IsFieldNull(u"s"));
+    else
+      EXPECT_EQ(reader->GetFieldValue(u"s").AsString(), row.Text.AsString());
+    EXPECT_EQ(reader->GetFieldValue(u"a").AsDouble(), row.Amount.AsDouble());
+    reader->Next();
+  }
+}
+
 TEST_F(Executing, LongValuesTravelThroughConnectionVariablesThatAreDroppedAfterwards) {
   auto cursor = NewCursor(FSession.get());
   cursor->SetWantExceptions(true);
