@@ -495,11 +495,15 @@ class TOrvaneFieldDefs : public vcl::TObject {
   TOrvaneFieldDef* FieldByName(const vcl::String& FieldName) const;
   // Whether any descriptor is of a long kind.
   bool AnyBlob() const;
+  // Changes whenever a descriptor joins or leaves the list: what was derived from the list is
+  // checked against it.
+  uint64_t LayoutStamp() const { return FLayoutStamp; }
 
 protected:
   TOrvaneFieldDefs() = default;
 
   std::vector<TOrvaneFieldDef*> FItems;
+  uint64_t FLayoutStamp = 0;
 
   friend class TOrvaneFieldDef;
 };
@@ -763,6 +767,11 @@ protected:
   void InternalCheckVarValues(const vcl::VarArgs& Values, vcl::Variant& Result);
   void InternalAllocOpenBuffer();
   void InternalFreeOpenBuffer();
+  // How the driver's GetFieldData reads a column's value from a row image, where it is a plain
+  // read that GetFieldValue may do itself; Driver for every other kind.
+  enum class TInRowRead : uint8_t { Driver, Int32, Int64, Double, Boolean, Utf8Text };
+  // Driver for every kind: the base knows no driver's row image.
+  virtual TInRowRead InRowReadOf(TOrvaneFieldTypes DataType) const;
   void SetRowsProcessed(vcl::Integer Value) { FRowsProcessed = Value; }
 
   // Host variables described from Variant values.
@@ -838,6 +847,21 @@ protected:
   virtual bool InternalMoveTo(vcl::Integer RowPos);
   virtual TOrvaneBlobStream* InternalCreateBlobStream(const vcl::String& FieldName);
 
+  // The column table of the open row, built with its buffers: GetFieldValue by number reads
+  // a plain column through it, without the descriptor or the virtual GetFieldData on each
+  // value of a scan.
+  struct TColumnSlot {
+    vcl::Integer Offset;
+    vcl::Integer Size;
+    TInRowRead Read;
+  };
+  void LayOutColumnSlots();
+  // The table's entry of a plain column by number; nil where the table is not that of the
+  // current descriptors, the column is not plain or not a number. Both are inline, defined
+  // where GetFieldValue is: a call to them would cost what they save.
+  inline const TColumnSlot* PlainColumnSlot(const vcl::Variant& FieldName) const;
+  inline vcl::Variant ReadColumnSlot(const TColumnSlot& Slot) const;
+
   bool IsDesigning() const { return ComponentState().Contains(vcl::csDesigning); }
   bool IsDestroying() const { return ComponentState().Contains(vcl::csDestroying); }
 
@@ -853,6 +877,8 @@ protected:
   // most rows are read, never changed, and need no second copy.
   const vcl::Byte* FOldRowSource = nullptr;
   const vcl::Byte* FOldNullsSource = nullptr;
+  std::vector<TColumnSlot> FColumnSlots;
+  uint64_t FColumnSlotsStamp = 0;
   bool FReadOnly = false;
   bool FIsPreparedOpen = false;
   bool FIsPreparedExecute = false;

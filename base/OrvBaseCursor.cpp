@@ -197,6 +197,7 @@ void TOrvaneSQL::InternalAllocOpenBuffer() {
   FNullsBuffer = NewBuffer(NativeInt(FNullsBufSize) * FPreparedFetchCount);
   FCurrNullsBuffer = NewBuffer(FNullsBufSize);
   FOldNullsBuffer = NewBuffer(FNullsBufSize);
+  LayOutColumnSlots();
 }
 
 void TOrvaneSQL::InternalFreeOpenBuffer() {
@@ -205,6 +206,7 @@ void TOrvaneSQL::InternalFreeOpenBuffer() {
   for (Byte** buffer :
        {&FBuffer, &FCurrBuffer, &FOldBuffer, &FNullsBuffer, &FCurrNullsBuffer, &FOldNullsBuffer})
     FreeBuffer(*buffer);
+  FColumnSlots.clear();
   FPreparedFetchCount = 0;
   FRecordSize = 0;
   FNullsBufSize = 0;

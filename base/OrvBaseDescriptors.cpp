@@ -15,8 +15,10 @@ VCL_IMPLEMENT_CLASS(TOrvaneVariableDefs)
 
 TOrvaneFieldDef::TOrvaneFieldDef(TOrvaneFieldDefs* Owner, const String& Name)
     : FOwner(Owner), FName(Name), FAnsiName(StringToAnsi(Name)) {
-  if (FOwner)
+  if (FOwner) {
     FOwner->FItems.push_back(this);
+    ++FOwner->FLayoutStamp;
+  }
 }
 
 void TOrvaneFieldDef::Destroy() {
@@ -24,6 +26,7 @@ void TOrvaneFieldDef::Destroy() {
     auto& items = FOwner->FItems;
     if (auto it = std::find(items.begin(), items.end(), this); it != items.end())
       items.erase(it);
+    ++FOwner->FLayoutStamp;
     FOwner = nullptr;
   }
   inherited::Destroy();

@@ -21,6 +21,19 @@ Variant ElementAt(const Variant& values, Integer index) {
   return VarArrayGet(values, {VarArrayLowBound(values, 1) + index});
 }
 
+template <class T>
+T ReadBytes(const Byte* p) {
+  T value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+// A text column's bytes up to its terminator, within the column and never more than 32767.
+std::string_view InRowText(const Byte* p, Integer Size) {
+  const char* text = reinterpret_cast<const char*>(p);
+  return std::string_view(text, strnlen(text, static_cast<size_t>(std::clamp(Size, 0, 32767))));
+}
+
 // Whether two images of a column hold the same value: a text up to its terminator, bytes with
 // their length first up to that length. The bytes after them are no part of the value.
 bool SameColumnBytes(const TOrvaneFieldDef* def, const Byte* a, const Byte* b) {
@@ -369,13 +382,63 @@ Variant TOrvaneSQL::GetOldValue(const Variant& FieldName) {
   return GetFieldData(FOldBuffer, def->Offset(), def->Size(), def->DataType(), blob);
 }
 
+TOrvaneSQL::TInRowRead TOrvaneSQL::InRowReadOf(TOrvaneFieldTypes /*DataType*/) const {
+  return TInRowRead::Driver;
+}
+
+void TOrvaneSQL::LayOutColumnSlots() {
+  FColumnSlots.clear();
+  FColumnSlots.reserve(static_cast<size_t>(FFieldDefs->Count()));
+  for (Integer i = 0; i < FFieldDefs->Count(); ++i) {
+    const TOrvaneFieldDef* def = FFieldDefs->GetItem(i);
+    FColumnSlots.push_back({def->Offset(), def->Size(), InRowReadOf(def->DataType())});
+  }
+  FColumnSlotsStamp = FFieldDefs->LayoutStamp();
+}
+
+const TOrvaneSQL::TColumnSlot* TOrvaneSQL::PlainColumnSlot(const Variant& FieldName) const {
+  if (FieldName.VarType() != varInteger || !FCurrBuffer)
+    return nullptr;
+  // A negative number wraps to beyond the table.
+  const auto index = static_cast<size_t>(static_cast<uint32_t>(FieldName.AsInteger()));
+  if (index >= FColumnSlots.size() || FColumnSlotsStamp != FFieldDefs->LayoutStamp())
+    return nullptr;
+  const TColumnSlot* slot = &FColumnSlots[index];
+  return slot->Read != TInRowRead::Driver ? slot : nullptr;
+}
+
+Variant TOrvaneSQL::ReadColumnSlot(const TColumnSlot& Slot) const {
+  const Byte* p = FCurrBuffer + Slot.Offset;
+  switch (Slot.Read) {
+  case TInRowRead::Int32:
+    return ReadBytes<int32_t>(p);
+  case TInRowRead::Int64:
+    return ReadBytes<int64_t>(p);
+  case TInRowRead::Double:
+    return ReadBytes<double>(p);
+  case TInRowRead::Boolean:
+    return *p != 0;
+  case TInRowRead::Utf8Text:
+    return Utf8ToString(InRowText(p, Slot.Size));
+  default:
+    return Null();
+  }
+}
+
 Variant TOrvaneSQL::GetFieldValue(const Variant& FieldName) {
+  if (const TColumnSlot* slot = PlainColumnSlot(FieldName))
+    return ReadColumnSlot(*slot);
   const TOrvaneFieldDef* def = FieldOrRaise(FieldName);
   TOrvaneBlobStream* blob = IsLongKind(def->DataType()) ? BlobOf(def) : nullptr;
   return GetFieldData(FCurrBuffer, def->Offset(), def->Size(), def->DataType(), blob);
 }
 
 void TOrvaneSQL::GetFieldText(const Variant& FieldName, String& Text) {
+  if (const TColumnSlot* slot = PlainColumnSlot(FieldName);
+      slot && slot->Read == TInRowRead::Utf8Text) {
+    Utf8ToStringInto(InRowText(FCurrBuffer + slot->Offset, slot->Size), Text);
+    return;
+  }
   const TOrvaneFieldDef* def = FieldOrRaise(FieldName);
   if (IsLongKind(def->DataType())) {
     Text = VarToStr(

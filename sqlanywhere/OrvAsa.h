@@ -713,6 +713,8 @@ protected:
   void InternalDropBlobVariables(vcl::TStrings* BlobVars);
   bool GetFieldTextData(vcl::Byte* Buffer, vcl::Integer Offset, vcl::Integer Size,
                         TOrvaneFieldTypes DataType, vcl::String& Text) override;
+  // The kinds that GetFieldData reads straight from the row image.
+  TInRowRead InRowReadOf(TOrvaneFieldTypes DataType) const override;
   // The long kinds' part of GetFieldData.
   vcl::Variant GetLongFieldData(vcl::Byte* Buffer, vcl::Integer Offset, vcl::Integer Size,
                                 TOrvaneFieldTypes DataType, TOrvaneBlobStream* Blob);

@@ -133,6 +133,27 @@ Variant TAsaSQL::GetFieldData(Byte* Buffer, Integer Offset, Integer Size,
   }
 }
 
+TOrvaneSQL::TInRowRead TAsaSQL::InRowReadOf(TOrvaneFieldTypes DataType) const {
+  // As GetFieldData reads them: 8-bit text is UTF-8 too, and the session's translation of it
+  // changes no text.
+  switch (DataType) {
+  case otString:
+  case otWideString:
+    return TInRowRead::Utf8Text;
+  case otInteger:
+    return TInRowRead::Int32;
+  case otInt64:
+    return TInRowRead::Int64;
+  case otFloat:
+  case otCurrency:
+    return TInRowRead::Double;
+  case otBoolean:
+    return TInRowRead::Boolean;
+  default:
+    return TInRowRead::Driver;
+  }
+}
+
 bool TAsaSQL::GetFieldTextData(Byte* Buffer, Integer Offset, Integer Size,
                                TOrvaneFieldTypes DataType, String& Text) {
   if (!Buffer)

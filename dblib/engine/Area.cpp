@@ -14,35 +14,27 @@ constexpr size_t kKeptStatuses = 8;
 } // namespace
 
 void Area::SetCallback(int number, AnyCallback callback) {
-  if (number >= 0 && number < 10)
-    FCallbacks[number] = callback;
-}
-
-AnyCallback Area::Callback(int number) const {
-  return number >= 0 && number < 10 ? FCallbacks[number].load() : nullptr;
-}
-
-std::shared_ptr<Connection> Area::CurrentConnection() const {
+  if (number < 0 || number >= 10)
+    return;
+  // Under the lock, so that the mask of registered callbacks agrees with the callbacks.
   std::lock_guard lock(FMutex);
-  return FConnection;
+  FCallbacks[number] = callback;
+  if (callback)
+    FRegistered.fetch_or(1u << number);
+  else
+    FRegistered.fetch_and(~(1u << number));
 }
 
 std::shared_ptr<Connection> Area::SetConnection(std::shared_ptr<Connection> connection) {
-  std::lock_guard lock(FMutex);
-  std::swap(FConnection, connection);
-  return connection;
+  return FConnection.exchange(std::move(connection));
 }
 
 void Area::Detach(const std::shared_ptr<Connection>& connection) {
-  std::lock_guard lock(FMutex);
-  if (FConnection == connection)
-    FConnection.reset();
+  auto expected = connection;
+  FConnection.compare_exchange_strong(expected, nullptr);
 }
 
-void Area::RememberStatus(int32_t code, const std::string& detail) {
-  // A shorter detail is in sqlerrmc whole: most statuses keep nothing and take no lock.
-  if (detail.size() < kSqlerrmcBytes)
-    return;
+void Area::KeepStatus(int32_t code, const std::string& detail) {
   std::lock_guard lock(FMutex);
   FKept.push_front({code, detail});
   if (FKept.size() > kKeptStatuses)

@@ -110,14 +110,10 @@ void Connection::LoadStoredOptions() {
 }
 
 bool Connection::TryBegin(RequestEvents* events) {
-  {
-    std::lock_guard lock(FRequestMutex);
-    if (FBusy)
-      return false;
-    FBusy = true;
-    FOwner = std::this_thread::get_id();
-    FCancel = false;
-  }
+  unsigned idle = 0;
+  if (!FRequest.compare_exchange_strong(idle, kRequestBusy, std::memory_order_acquire))
+    return false;
+  FOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
   FEvents = events;
   FLastWait = {};
   return true;
@@ -130,18 +126,19 @@ void Connection::End() {
     SetWriting(false);
   if (FDropped)
     Close();
-  std::lock_guard lock(FRequestMutex);
-  FOwner = std::thread::id();
-  FBusy = false;
+  FOwner.store(std::thread::id(), std::memory_order_relaxed);
+  // Clears a cancel together with the request it was meant for.
+  FRequest.store(0, std::memory_order_release);
 }
 
 bool Connection::Cancel() {
-  std::lock_guard lock(FRequestMutex);
-  if (FBusy) {
-    FCancel = true;
-    Wake();
-  }
-  return FBusy;
+  unsigned state = FRequest.load();
+  while (state & kRequestBusy)
+    if (FRequest.compare_exchange_weak(state, state | kRequestCancel)) {
+      Wake();
+      return true;
+    }
+  return false;
 }
 
 void Connection::Drop() {

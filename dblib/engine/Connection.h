@@ -67,13 +67,15 @@ public:
   // Request ownership: TryBegin fails while another request runs (on any thread).
   bool TryBegin(RequestEvents* events);
   void End();
-  bool IsWorking() const { return FBusy; }
+  bool IsWorking() const { return FRequest.load() & kRequestBusy; }
   // A request runs that this thread began (the caller is one of its callbacks).
-  bool WorksOnThisThread() const { return FBusy && FOwner.load() == std::this_thread::get_id(); }
+  bool WorksOnThisThread() const {
+    return IsWorking() && FOwner.load() == std::this_thread::get_id();
+  }
   RequestEvents* Events() const { return FEvents; }
   // Asks the running request, if any, to end with kCancelled; false when none runs.
   bool Cancel();
-  bool CancelRequested() const { return FCancel; }
+  bool CancelRequested() const { return FRequest.load() & kRequestCancel; }
   // For work of the engine's own between statements: the wait callback when it is due, and
   // SqlError(kCancelled) once the request is cancelled or the connection dropped.
   void CheckInterrupt();
@@ -122,7 +124,7 @@ public:
 private:
   static int Progress(void* self);
   static int Busy(void* self, int count);
-  bool Interrupted() const { return FCancel || FDropped; }
+  bool Interrupted() const { return CancelRequested() || FDropped; }
   void FireWaitIfDue();
   void InstallHandlers();
   void LoadStoredOptions();
@@ -138,11 +140,11 @@ private:
   bool FNcharUtf8 = false;
   sqlite3* FDb = nullptr;
   HandleGuard FGuard;
-  // Guards the start and end of a request against a cancel meant for the one before.
-  std::mutex FRequestMutex;
-  std::atomic<bool> FBusy{false};
+  // The request's state in one word, so that a start, an end and a cancel each change it in
+  // one atomic step: a cancel reaches the running request, never the one before or after.
+  enum : unsigned { kRequestBusy = 1, kRequestCancel = 2 };
+  std::atomic<unsigned> FRequest{0};
   std::atomic<std::thread::id> FOwner{};
-  std::atomic<bool> FCancel{false};
   std::atomic<bool> FDropped{false};
   RequestEvents* FEvents = nullptr;
   std::unique_ptr<Workspace> FWorkspace;

@@ -14,7 +14,7 @@ void Finish(Tsqlca* sqlca, int32_t code, const std::string& detail, int64_t rows
               static_cast<int32_t>(std::clamp<int64_t>(rows, INT32_MIN, INT32_MAX)));
 }
 
-void Finish(Area& area, int32_t code, const std::string& detail, int64_t rows) {
+void FinishWith(Area& area, int32_t code, const std::string& detail, int64_t rows) {
   WriteStatus(area.Sqlca(), code, detail,
               static_cast<int32_t>(std::clamp<int64_t>(rows, INT32_MIN, INT32_MAX)));
   area.RememberStatus(code, detail);
@@ -24,11 +24,6 @@ void RefuseBusy(const Connection& connection) {
   if (connection.WorksOnThisThread())
     throw SqlError(kBusyConnection);
   throw AreaInUse();
-}
-
-void Notify(const Area& area, int number) {
-  if (auto callback = reinterpret_cast<NotifyCallback>(area.Callback(number)))
-    callback(area.Sqlca());
 }
 
 void Debug(const Area& area, const std::string& text) {

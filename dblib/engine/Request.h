@@ -5,6 +5,7 @@
 #include "dblib/engine/Area.h"
 #include "dblib/engine/Status.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -15,7 +16,13 @@ namespace dblib {
 
 // Writes the final status of a call (rows into sqlerrd[2]) and keeps its full detail.
 void Finish(Tsqlca* sqlca, int32_t code, const std::string& detail = {}, int64_t rows = 0);
-void Finish(Area& area, int32_t code, const std::string& detail, int64_t rows);
+void FinishWith(Area& area, int32_t code, const std::string& detail, int64_t rows);
+inline void Finish(Area& area, int32_t code, const std::string& detail, int64_t rows) {
+  // A success without a detail keeps nothing and has its row count in range.
+  if (code == kOk && detail.empty() && rows >= 0 && rows <= INT32_MAX)
+    return WriteOk(area.Sqlca(), static_cast<int32_t>(rows));
+  FinishWith(area, code, detail, rows);
+}
 
 // Runs a body that returns a row count (or a whole outcome); what it throws becomes the
 // outcome.
@@ -72,7 +79,10 @@ bool Guarded(Tsqlca* sqlca, Body body) {
   return true;
 }
 
-void Notify(const Area& area, int number);
+inline void Notify(const Area& area, int number) {
+  if (auto callback = reinterpret_cast<NotifyCallback>(area.Callback(number)))
+    callback(area.Sqlca());
+}
 void Debug(const Area& area, const std::string& text);
 
 // A request's events delivered through the area's callbacks.
@@ -113,8 +123,9 @@ bool OnConnection(Tsqlca* sqlca, Body body) {
       return ReportDropped(*area, connection);
     }
     // A cleared status while the request runs: its callbacks read no trace of the previous
-    // call.
-    WriteStatus(sqlca, kOk);
+    // call. Without callbacks nothing reads it before the status the request ends with.
+    if (area->HasCallbacks())
+      WriteOk(sqlca);
     Notify(*area, kCallbackStart);
     Outcome outcome = Capture([&]() -> decltype(body(*connection)) { return body(*connection); });
     // A cancelled lock wait ends as a cancelled request, not as a lock time-out.

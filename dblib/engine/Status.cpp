@@ -118,6 +118,8 @@ SqlError::SqlError(int32_t code, std::string detail, int64_t rows)
 void WriteStatus(Tsqlca* sqlca, int32_t code, const std::string& detail, int32_t rows) {
   if (!sqlca)
     return;
+  if (code == kOk && detail.empty())
+    return WriteOk(sqlca, rows);
   sqlca->sqlcode = code;
   size_t n = std::min(detail.size(), kSqlerrmcBytes);
   std::memset(sqlca->sqlerrmc, 0, sizeof(sqlca->sqlerrmc));

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -129,5 +130,17 @@ constexpr size_t kSqlerrmcBytes = sizeof(Tsqlca::sqlerrmc) - 1;
 // Writes a complete status: code, detail (cut to fit sqlerrmc), sqlerrd (rows in sqlerrd[2],
 // the rest 0), SQL state.
 void WriteStatus(Tsqlca* sqlca, int32_t code, const std::string& detail = {}, int32_t rows = 0);
+
+// WriteStatus of kOk without a detail, in fixed-size stores and without the table's look-up:
+// the status most calls end with.
+inline void WriteOk(Tsqlca* sqlca, int32_t rows = 0) {
+  sqlca->sqlcode = kOk;
+  sqlca->sqlerrml = 0;
+  std::memset(sqlca->sqlerrmc, 0, sizeof(sqlca->sqlerrmc));
+  std::memset(sqlca->sqlerrd, 0, sizeof(sqlca->sqlerrd));
+  sqlca->sqlerrd[2] = rows;
+  std::memset(sqlca->sqlwarn, 0, sizeof(sqlca->sqlwarn));
+  std::memcpy(sqlca->sqlstate, "00000", 6);
+}
 
 } // namespace dblib

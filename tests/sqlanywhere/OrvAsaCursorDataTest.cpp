@@ -121,9 +121,15 @@ TEST_F(FieldData, EveryTypeTravelsBothWays) {
       const Variant got = reader->GetFieldValue(Utf8ToString(c.name));
       EXPECT_TRUE(Same(got, expected)) << Utf8(VarToStr(got)).substr(0, 80);
       EXPECT_FALSE(reader->IsFieldNull(Utf8ToString(c.name)));
+      // By number the value is the same, of the same type.
+      const Integer number = static_cast<Integer>(&c - columns.data()) + 1;
+      const Variant byNumber = reader->GetFieldValue(number);
+      EXPECT_TRUE(Same(byNumber, got) && VarType(byNumber) == VarType(got));
       // The text of every value that has one, into a string that held the one before.
       if (!VarIsArray(got)) {
         reader->GetFieldText(Utf8ToString(c.name), text);
+        EXPECT_EQ(text, VarToStr(got));
+        reader->GetFieldText(number, text);
         EXPECT_EQ(text, VarToStr(got));
       }
     }
@@ -131,6 +137,8 @@ TEST_F(FieldData, EveryTypeTravelsBothWays) {
     for (const Column& c : columns) {
       EXPECT_TRUE(reader->IsFieldNull(Utf8ToString(c.name))) << c.name;
       const Variant got = reader->GetFieldValue(Utf8ToString(c.name));
+      const Variant byNumber = reader->GetFieldValue(static_cast<Integer>(&c - columns.data()) + 1);
+      EXPECT_TRUE(Same(byNumber, got) && VarType(byNumber) == VarType(got)) << c.name;
       if (!VarIsArray(got)) {
         reader->GetFieldText(Utf8ToString(c.name), text);
         EXPECT_EQ(text, VarToStr(got)) << c.name;
@@ -226,6 +234,31 @@ TEST_F(FieldData, WithoutBlobSizeLongValuesAlwaysComeThroughTheStream) {
   EXPECT_EQ(reader->GetFieldSize(u"m"), 4);
   EXPECT_TRUE(reader->IsBlobTruncated(reader->BlobManager()->BlobByName(u"m")));
   EXPECT_EQ(reader->GetFieldValue(u"m").AsString(), u"abc");
+}
+
+// Values by number are read through a table of the columns made when the row is laid out: it
+// follows a new layout of the same cursor and any change of its descriptors.
+TEST_F(FieldData, ValuesByNumberFollowTheColumnsOfTheOpenStatement) {
+  auto cursor = NewCursor(FSession.get());
+  cursor->SetWantExceptions(true);
+  ASSERT_TRUE(cursor->OpenRead(u"select 7 as a, 'wx' as b, 2.5 as c", {}));
+  EXPECT_EQ(cursor->GetFieldValue(Integer(0)).AsInteger(), 7);
+  EXPECT_EQ(cursor->GetFieldValue(Integer(1)).AsString(), u"wx");
+  cursor->Close();
+  ASSERT_TRUE(cursor->OpenRead(u"select 'yz' as b, 9 as a, 2.5 as c", {}));
+  EXPECT_EQ(cursor->GetFieldValue(Integer(0)).AsString(), u"yz");
+  EXPECT_EQ(cursor->GetFieldValue(Integer(1)).AsInteger(), 9);
+  EXPECT_DOUBLE_EQ(cursor->GetFieldValue(Integer(2)).AsDouble(), 2.5);
+  // Descriptors changed while the row stays: a column of no kind has no value, a missing one
+  // is not found.
+  cursor->FieldDefs()->Clear();
+  EXPECT_THROW(cursor->GetFieldValue(Integer(0)), EOrvaneException);
+  cursor->FieldDefs()->AddFieldDef(u"b");
+  EXPECT_TRUE(VarIsNull(cursor->GetFieldValue(Integer(0))));
+  String text = u"before";
+  cursor->GetFieldText(Integer(0), text);
+  EXPECT_EQ(text, u"");
+  EXPECT_THROW(cursor->GetFieldValue(Integer(1)), EOrvaneException);
 }
 
 TEST_F(FieldData, ValuesWrittenIntoTheCurrentRowReadBack) {
