@@ -88,52 +88,15 @@ public:
   // Deliver for the first n values of a row; the common cases are copied from the stored bytes.
   void DeliverTo(int64_t row, Tsqlvar* vars, size_t n, const ColumnDelivery* delivery) const {
     const char* p = FRowStart[static_cast<size_t>(row)];
-    for (size_t j = 0; j < n; ++j) {
-      Tsqlvar& var = vars[j];
-      unsigned tag = static_cast<unsigned char>(*p);
-      unsigned type = tag & 0xf, size = tag >> 4;
-      int code = var.sqltype & 0x3fe;
-      if (var.sqldata) {
-        if (type == SQLITE_TEXT && code == kTypeString && delivery[j].padTo == 0) {
-          const char* data = p + 1;
-          if (size == kLongSize) {
-            uint32_t n;
-            std::memcpy(&n, data, 4);
-            size = n;
-            data += 4;
-          }
-          if (static_cast<int64_t>(size) < var.sqllen) {
-            char* out = static_cast<char*>(var.sqldata);
-            std::memcpy(out, data, size);
-            out[size] = 0;
-            if (var.sqlind)
-              *var.sqlind = 0;
-            p = data + size;
-            continue;
-          }
-          size = tag >> 4;
-        }
-        // A width of at most four bytes always fits an int.
-        if (type == SQLITE_INTEGER && size <= 4 && code == kTypeInt) {
-          int32_t value = static_cast<int32_t>(Integer(p + 1, size));
-          std::memcpy(var.sqldata, &value, 4);
-          if (var.sqlind)
-            *var.sqlind = 0;
-          p += 1 + size;
-          continue;
-        }
-        if (type == SQLITE_FLOAT && code == kTypeDouble) {
-          std::memcpy(var.sqldata, p + 1, 8);
-          if (var.sqlind)
-            *var.sqlind = 0;
-          p += 9;
-          continue;
-        }
-      }
-      ValueView v;
-      p = Decode(p, v);
-      Deliver(v, delivery[j], var);
-    }
+    for (size_t j = 0; j < n; ++j)
+      p = DeliverValue(p, HostKindOf(vars[j], delivery[j]), delivery[j], vars[j]);
+  }
+  // The same with the kinds of the variables given.
+  void DeliverTo(int64_t row, Tsqlvar* vars, size_t n, const ColumnDelivery* delivery,
+                 const HostKind* kinds) const {
+    const char* p = FRowStart[static_cast<size_t>(row)];
+    for (size_t j = 0; j < n; ++j)
+      p = DeliverValue(p, kinds[j], delivery[j], vars[j]);
   }
 
 private:
@@ -189,6 +152,51 @@ private:
     default:
       return p;
     }
+  }
+
+  // Delivers the value at p: the position after it.
+  static const char* DeliverValue(const char* p, HostKind kind, const ColumnDelivery& column,
+                                  Tsqlvar& var) {
+    unsigned tag = static_cast<unsigned char>(*p);
+    unsigned type = tag & 0xf, size = tag >> 4;
+    if (!var.sqldata || kind == HostKind::kOther) {
+    } else if (kind == HostKind::kString) {
+      if (type == SQLITE_TEXT) {
+        const char* data = p + 1;
+        if (size == kLongSize) {
+          uint32_t n;
+          std::memcpy(&n, data, 4);
+          size = n;
+          data += 4;
+        }
+        if (static_cast<int64_t>(size) < var.sqllen) {
+          char* out = static_cast<char*>(var.sqldata);
+          std::memcpy(out, data, size);
+          out[size] = 0;
+          if (var.sqlind)
+            *var.sqlind = 0;
+          return data + size;
+        }
+      }
+    } else if (kind == HostKind::kInt) {
+      // A width of at most four bytes always fits an int.
+      if (type == SQLITE_INTEGER && size <= 4) {
+        int32_t value = static_cast<int32_t>(Integer(p + 1, size));
+        std::memcpy(var.sqldata, &value, 4);
+        if (var.sqlind)
+          *var.sqlind = 0;
+        return p + 1 + size;
+      }
+    } else if (type == SQLITE_FLOAT) {
+      std::memcpy(var.sqldata, p + 1, 8);
+      if (var.sqlind)
+        *var.sqlind = 0;
+      return p + 9;
+    }
+    ValueView v;
+    p = Decode(p, v);
+    Deliver(v, column, var);
+    return p;
   }
 
   char* Begin() {
@@ -297,6 +305,13 @@ public:
     for (size_t j = 0; j < n; ++j)
       Deliver(scratch[j], delivery[j], vars[j]);
   }
+  // Delivers rows from row on, up to count of them, each into n variables after the previous
+  // row's, whose kinds repeat those of the first row's; stops before a row that is not there or
+  // deleted. delivered counts the rows as they are delivered; the last one is the current row.
+  // A source that leaves this to Seek and DeliverTo delivers none.
+  virtual void DeliverRows(int64_t /*row*/, int64_t /*count*/, Tsqlvar* /*vars*/, size_t /*n*/,
+                           const ColumnDelivery* /*delivery*/, const HostKind* /*kinds*/,
+                           int64_t& /*delivered*/) {}
 
   // Rows of a cursor that is not read-only: their identities per table of its target, the
   // rows it changed, deleted or inserted itself.
@@ -315,7 +330,7 @@ public:
 namespace {
 
 // The statement's columns after the first columns are row identities, one per table.
-class StoredRows : public RowSource {
+class StoredRows final : public RowSource {
 public:
   StoredRows(sqlite3_stmt* statement, int columns, size_t tables = 0)
       : FStore(columns), FColumns(columns), FTables(tables) {
@@ -343,6 +358,12 @@ public:
   void Read(ValueView* out) override { FStore.Row(FCurrent, out); }
   void DeliverTo(Tsqlvar* vars, size_t n, const ColumnDelivery* delivery, ValueView*) override {
     FStore.DeliverTo(FCurrent, vars, n, delivery);
+  }
+  void DeliverRows(int64_t row, int64_t count, Tsqlvar* vars, size_t n,
+                   const ColumnDelivery* delivery, const HostKind* kinds,
+                   int64_t& delivered) override {
+    for (; delivered < count && Seek(row + delivered) == Access::kRow; ++delivered)
+      FStore.DeliverTo(FCurrent, vars + static_cast<size_t>(delivered) * n, n, delivery, kinds);
   }
   std::optional<int64_t> RowId(int64_t row, size_t table) const override {
     return table < FTables ? FIds[static_cast<size_t>(row - 1) * FTables + table] : std::nullopt;
@@ -437,7 +458,7 @@ public:
   void Read(ValueView*) override {}
 };
 
-class StreamRows : public RowSource {
+class StreamRows final : public RowSource {
 public:
   StreamRows(StatementHandle statement, int columns)
       : FStatement(std::move(statement)), FColumns(columns) {}
@@ -469,6 +490,16 @@ public:
     sqlite3_stmt* s = FStatement.get();
     for (size_t j = 0; j < n; ++j)
       DeliverValue(sqlite3_column_value(s, static_cast<int>(j)), delivery[j], vars[j]);
+  }
+  void DeliverRows(int64_t row, int64_t count, Tsqlvar* vars, size_t n,
+                   const ColumnDelivery* delivery, const HostKind* kinds,
+                   int64_t& delivered) override {
+    sqlite3_stmt* s = FStatement.get();
+    for (; delivered < count && Seek(row + delivered) == Access::kRow; ++delivered) {
+      Tsqlvar* v = vars + static_cast<size_t>(delivered) * n;
+      for (size_t j = 0; j < n; ++j)
+        DeliverValue(sqlite3_column_value(s, static_cast<int>(j)), kinds[j], delivery[j], v[j]);
+    }
   }
   // Between its first row and its end a stream holds a read snapshot.
   bool Holding() const { return FOnRow; }
@@ -703,6 +734,20 @@ Outcome Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* ar
   bool alone = op == 2 && offset == 0;
   bool backward = offset < 0;
   int64_t delivered = 0, row = target, last = 0;
+  if (count > 1 && UniformWindow(area, count)) {
+    try {
+      FSource->DeliverRows(row, count, area->sqlvar, FColumns.size(), FDelivery.data(),
+                           FKinds.data(), delivered);
+    } catch (const SqlError& e) {
+      FPosition = row + delivered;
+      throw SqlError(e.Code(), e.Detail(), delivered);
+    }
+    if (delivered > 0) {
+      last = row + delivered - 1;
+      row = last + 1;
+    }
+  }
+  // Row by row: the rest of the window after a deleted row, and windows of other layouts.
   while (delivered < count) {
     Access access = FSource->Seek(row);
     if (access == Access::kBeyond)
@@ -741,6 +786,21 @@ Outcome Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* ar
   // An engine of major version 6 stands after the last row a short array fetch delivered.
   FPosition = FLibraryVersion == 6 && delivered < count ? last + 1 : last;
   return {kOk, {}, delivered};
+}
+
+bool Cursor::UniformWindow(const Tsqlda* area, int count) {
+  size_t n = FColumns.size();
+  if (n == 0)
+    return false;
+  FKinds.resize(n);
+  for (size_t j = 0; j < n; ++j)
+    FKinds[j] = HostKindOf(area->sqlvar[j], FDelivery[j]);
+  // Each variable against the same column's in the row before: one pass over the window.
+  const Tsqlvar* var = area->sqlvar;
+  for (size_t i = n, end = n * static_cast<size_t>(count); i < end; ++i)
+    if ((var[i].sqltype ^ var[i - n].sqltype) & 0x3fe)
+      return false;
+  return true;
 }
 
 void Cursor::KeepFetched(int64_t position) {

@@ -92,6 +92,9 @@ public:
 private:
   void RequireOpen() const;
   void DeliverRow(Tsqlda* area, int64_t index);
+  // Whether the host types of the window's first count rows repeat those of its first row;
+  // the kinds of the first row's variables in FKinds.
+  bool UniformWindow(const Tsqlda* area, int count);
   int64_t NextResultSet(Connection& connection);
   void Adopt(std::unique_ptr<RowSource> source, std::vector<ResultColumn> columns, std::string sql);
   // Keeps the source's current row as the row fetched at that position.
@@ -108,7 +111,8 @@ private:
   std::vector<Value> FValues; // the parameters' values, taken at the open
   std::vector<ResultColumn> FColumns;
   std::vector<ColumnDelivery> FDelivery;
-  std::vector<ValueView> FRow; // the values of the row being delivered
+  std::vector<HostKind> FKinds; // those of the variables of the window being fetched
+  std::vector<ValueView> FRow;  // the values of the row being delivered
   std::string FSql, FTable;
   int64_t FPosition = 0;
   int FLibraryVersion = 0;

@@ -114,28 +114,48 @@ inline void Deliver(const ValueView& value, const ColumnDelivery& column, Tsqlva
     *var.sqlind = 0;
 }
 
-// Deliver for a value SQLite holds: the common cases read only what they write, without making
-// a view of the value first.
-inline void DeliverValue(sqlite3_value* value, const ColumnDelivery& column, Tsqlvar& var) {
-  int type = sqlite3_value_type(value);
-  int code = var.sqltype & 0x3fe;
+// What a column's host variable takes in the common cases of a delivery; a fetch of several
+// rows works it out once for the column of all its rows.
+enum class HostKind : uint8_t { kInt, kDouble, kString, kOther };
+inline HostKind HostKindOf(const Tsqlvar& var, const ColumnDelivery& column) {
+  switch (var.sqltype & 0x3fe) {
+  case kTypeInt:
+    return HostKind::kInt;
+  case kTypeDouble:
+    return HostKind::kDouble;
+  case kTypeString:
+    return column.padTo == 0 ? HostKind::kString : HostKind::kOther;
+  default:
+    return HostKind::kOther;
+  }
+}
+
+// Deliver for a value SQLite holds into a variable of that kind: the common cases read only
+// what they write, without making a view of the value first.
+inline void DeliverValue(sqlite3_value* value, HostKind kind, const ColumnDelivery& column,
+                         Tsqlvar& var) {
   void* out = var.sqldata;
-  if (out && type == SQLITE_INTEGER && code == kTypeInt) {
-    int64_t n = sqlite3_value_int64(value);
-    if (n >= INT32_MIN && n <= INT32_MAX) {
-      int32_t narrow = static_cast<int32_t>(n);
-      std::memcpy(out, &narrow, 4);
+  if (!out || kind == HostKind::kOther) {
+  } else if (kind == HostKind::kInt) {
+    if (sqlite3_value_type(value) == SQLITE_INTEGER) {
+      int64_t n = sqlite3_value_int64(value);
+      if (n >= INT32_MIN && n <= INT32_MAX) {
+        int32_t narrow = static_cast<int32_t>(n);
+        std::memcpy(out, &narrow, 4);
+        if (var.sqlind)
+          *var.sqlind = 0;
+        return;
+      }
+    }
+  } else if (kind == HostKind::kDouble) {
+    if (sqlite3_value_type(value) == SQLITE_FLOAT) {
+      double d = sqlite3_value_double(value);
+      std::memcpy(out, &d, 8);
       if (var.sqlind)
         *var.sqlind = 0;
       return;
     }
-  } else if (out && type == SQLITE_FLOAT && code == kTypeDouble) {
-    double d = sqlite3_value_double(value);
-    std::memcpy(out, &d, 8);
-    if (var.sqlind)
-      *var.sqlind = 0;
-    return;
-  } else if (out && type == SQLITE_TEXT && code == kTypeString && column.padTo == 0) {
+  } else if (sqlite3_value_type(value) == SQLITE_TEXT) {
     const unsigned char* text = sqlite3_value_text(value);
     int size = sqlite3_value_bytes(value);
     if (size < var.sqllen) {
@@ -147,6 +167,9 @@ inline void DeliverValue(sqlite3_value* value, const ColumnDelivery& column, Tsq
     }
   }
   DeliverConverted(ValueOf(value), column, var);
+}
+inline void DeliverValue(sqlite3_value* value, const ColumnDelivery& column, Tsqlvar& var) {
+  DeliverValue(value, HostKindOf(var, column), column, var);
 }
 
 // The text form of a value (numbers in decimal, decimals with the column's scale).

@@ -109,6 +109,50 @@ TEST_P(CursorKindTest, PositionRules) {
   EXPECT_EQ(C.FetchArray("pos", 2, 1, window.Get(), 1), dblib::kCursorNotOpen);
 }
 
+// Each row of a window takes its values as its own variables say, also where a row's types
+// differ from the first row's; a value that does not convert stops the window on its row.
+TEST_P(CursorKindTest, RowsOfAWindowMayTakeOtherTypes) {
+  int16_t n = C.Prepare("select k, v from r order by k");
+  ASSERT_EQ(C.Declare("mix", n, GetParam().flags), 0);
+  ASSERT_EQ(C.Open("mix", n, nullptr, 0, GetParam().flags), 0) << S.Error();
+  HostArea window(FLib, 8);
+  window.Bind(0, 496, 4);
+  window.Bind(1, 461, 11);
+  window.Bind(2, 461, 11); // the key as text
+  window.Bind(3, 461, 2);  // a text cut short
+  window.Bind(4, 481, 8);  // the key as a double
+  window.Bind(5, 461, 11);
+  window.Bind(6, 496, 4);
+  window.Bind(7, 497, 4); // "r4" does not convert
+  window.Get()->sqld = 8;
+  EXPECT_EQ(C.FetchArray("mix", 1, 1, window.Get(), 4), dblib::kConversionError);
+  EXPECT_EQ(C.Errd2(), 3) << "the rows before the one that did not convert";
+  EXPECT_EQ(window.ValueAt<int32_t>(0), 1);
+  EXPECT_EQ(window.TextAt(1), "r1");
+  EXPECT_EQ(window.TextAt(2), "2");
+  EXPECT_EQ(window.TextAt(3), "r");
+  EXPECT_EQ(window.Indicator(3), 2);
+  EXPECT_EQ(window.ValueAt<double>(4), 3.0);
+  EXPECT_EQ(window.TextAt(5), "r3");
+  EXPECT_EQ(window.ValueAt<int32_t>(6), 4);
+  ASSERT_EQ(C.FetchArray("mix", 2, 1, window.Get(), 1), 0) << "the cursor stands on row 4";
+  EXPECT_EQ(window.ValueAt<int32_t>(0), 5);
+
+  // The same stop in a window whose rows all take the first row's types.
+  n = C.Prepare("select k, case when k = 3 then 'x' else k end from r order by k");
+  ASSERT_EQ(C.Declare("same", n, GetParam().flags), 0);
+  ASSERT_EQ(C.Open("same", n, nullptr, 0, GetParam().flags), 0) << S.Error();
+  for (int i = 0; i < 8; ++i)
+    window.Bind(i, 496, 4);
+  EXPECT_EQ(C.FetchArray("same", 1, 1, window.Get(), 4), dblib::kConversionError);
+  EXPECT_EQ(C.Errd2(), 2);
+  EXPECT_EQ(window.ValueAt<int32_t>(3), 2);
+  ASSERT_EQ(C.FetchArray("same", 2, 1, window.Get(), 4), 0) << "the cursor stands on row 3";
+  EXPECT_EQ(C.Errd2(), 2);
+  EXPECT_EQ(window.ValueAt<int32_t>(0), 4);
+  EXPECT_EQ(window.ValueAt<int32_t>(3), 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, CursorKindTest,
                          ::testing::Values(Kind{"stored", kReadOnly, true},
                                            Kind{"keyset", kUpdatable, true},
