@@ -159,8 +159,9 @@ private:
                                   Tsqlvar& var) {
     unsigned tag = static_cast<unsigned char>(*p);
     unsigned type = tag & 0xf, size = tag >> 4;
-    if (!var.sqldata || kind == HostKind::kOther) {
-    } else if (kind == HostKind::kString) {
+    char* out = static_cast<char*>(var.sqldata);
+    switch (out ? kind : HostKind::kOther) {
+    case HostKind::kString:
       if (type == SQLITE_TEXT) {
         const char* data = p + 1;
         if (size == kLongSize) {
@@ -170,7 +171,6 @@ private:
           data += 4;
         }
         if (static_cast<int64_t>(size) < var.sqllen) {
-          char* out = static_cast<char*>(var.sqldata);
           std::memcpy(out, data, size);
           out[size] = 0;
           if (var.sqlind)
@@ -178,20 +178,27 @@ private:
           return data + size;
         }
       }
-    } else if (kind == HostKind::kInt) {
+      break;
+    case HostKind::kInt:
       // A width of at most four bytes always fits an int.
       if (type == SQLITE_INTEGER && size <= 4) {
         int32_t value = static_cast<int32_t>(Integer(p + 1, size));
-        std::memcpy(var.sqldata, &value, 4);
+        std::memcpy(out, &value, 4);
         if (var.sqlind)
           *var.sqlind = 0;
         return p + 1 + size;
       }
-    } else if (type == SQLITE_FLOAT) {
-      std::memcpy(var.sqldata, p + 1, 8);
-      if (var.sqlind)
-        *var.sqlind = 0;
-      return p + 9;
+      break;
+    case HostKind::kDouble:
+      if (type == SQLITE_FLOAT) {
+        std::memcpy(out, p + 1, 8);
+        if (var.sqlind)
+          *var.sqlind = 0;
+        return p + 9;
+      }
+      break;
+    case HostKind::kOther:
+      break;
     }
     ValueView v;
     p = Decode(p, v);
