@@ -315,7 +315,8 @@ public:
   // Delivers rows from row on, up to count of them, each into n variables after the previous
   // row's, whose kinds repeat those of the first row's; stops before a row that is not there or
   // deleted. delivered counts the rows as they are delivered; the last one is the current row.
-  // A source that leaves this to Seek and DeliverTo delivers none.
+  // A source that leaves this to Seek and DeliverTo delivers none, and says so.
+  virtual bool DeliversRows() const { return false; }
   virtual void DeliverRows(int64_t /*row*/, int64_t /*count*/, Tsqlvar* /*vars*/, size_t /*n*/,
                            const ColumnDelivery* /*delivery*/, const HostKind* /*kinds*/,
                            int64_t& /*delivered*/) {}
@@ -366,6 +367,7 @@ public:
   void DeliverTo(Tsqlvar* vars, size_t n, const ColumnDelivery* delivery, ValueView*) override {
     FStore.DeliverTo(FCurrent, vars, n, delivery);
   }
+  bool DeliversRows() const override { return true; }
   void DeliverRows(int64_t row, int64_t count, Tsqlvar* vars, size_t n,
                    const ColumnDelivery* delivery, const HostKind* kinds,
                    int64_t& delivered) override {
@@ -498,6 +500,7 @@ public:
     for (size_t j = 0; j < n; ++j)
       DeliverValue(sqlite3_column_value(s, static_cast<int>(j)), delivery[j], vars[j]);
   }
+  bool DeliversRows() const override { return true; }
   void DeliverRows(int64_t row, int64_t count, Tsqlvar* vars, size_t n,
                    const ColumnDelivery* delivery, const HostKind* kinds,
                    int64_t& delivered) override {
@@ -741,7 +744,7 @@ Outcome Cursor::Fetch(Connection& connection, int op, int32_t offset, Tsqlda* ar
   bool alone = op == 2 && offset == 0;
   bool backward = offset < 0;
   int64_t delivered = 0, row = target, last = 0;
-  if (count > 1 && UniformWindow(area, count)) {
+  if (count > 1 && FSource->DeliversRows() && UniformWindow(area, count)) {
     try {
       FSource->DeliverRows(row, count, area->sqlvar, FColumns.size(), FDelivery.data(),
                            FKinds.data(), delivered);
