@@ -163,9 +163,7 @@ ByteBuffer::~ByteBuffer() {
 }
 
 void ByteBuffer::Grow(size_t n) {
-  // Four times as much each time: realloc mostly copies, and a transaction's changes grow
-  // row by row; pages never written to take no memory.
-  size_t capacity = std::max({FSize + n, 4 * FCapacity, size_t{1} << 16});
+  size_t capacity = std::max({FSize + n, 2 * FCapacity, size_t{1} << 16});
   auto* data = static_cast<char*>(std::realloc(FData, capacity));
   if (!data)
     throw std::bad_alloc();
