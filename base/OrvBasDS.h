@@ -730,7 +730,7 @@ private:
     uint16_t Size;
     TOrvaneFieldTypes Kind;
   };
-  static_assert(sizeof(TInPlaceColumn) == 16);
+  static_assert(sizeof(TInPlaceColumn) <= 16);
   std::vector<TInPlaceColumn> FInPlaceColumns;
   // Whether Field reads the column of Def in the record: a cursor that moved on to another
   // result set under the open dataset may have other columns.

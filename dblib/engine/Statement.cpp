@@ -719,13 +719,20 @@ sqlite3_stmt* Statement::PlannedInsert(Connection& connection, const Tsqlda* inp
   // (an integral double as an integer, as SQLite keeps it), text into a text column.
   ByteBuffer& fields = FInsertFields;
   fields.Truncate(0);
-  if (FInsertValues.size() != plan.columns.size())
-    FInsertValues.resize(plan.columns.size());
+  const size_t count = plan.columns.size();
+  if (FInsertValues.size() != count)
+    FInsertValues.resize(count);
+  // Held in locals: the fields are written through char pointers, which would otherwise make
+  // the compiler read every vector's bounds again for each column.
+  const InsertPlan::Column* columns = plan.columns.data();
+  ValueView* values = FInsertValues.data();
+  const HostParameter* inputs = FInputs.data();
+  const auto* vars = input->sqlvar;
   constexpr int kOtherKind = -1; // read by ReadHost
-  for (size_t c = 0; c < plan.columns.size(); ++c) {
-    const InsertPlan::Column& column = plan.columns[c];
-    ValueView& value = FInsertValues[c];
-    if (!CommonHostValue(input->sqlvar[column.input], FInputs[column.input].type, value)) {
+  for (size_t c = 0; c < count; ++c) {
+    const InsertPlan::Column& column = columns[c];
+    ValueView& value = values[c];
+    if (!CommonHostValue(vars[column.input], inputs[column.input].type, value)) {
       value.type = kOtherKind;
       record = false;
       unchecked = unchecked && column.accepts == Accepts::kAnything;
@@ -792,19 +799,19 @@ sqlite3_stmt* Statement::PlannedInsert(Connection& connection, const Tsqlda* inp
   }
   sqlite3_stmt* run = unchecked ? plan.unchecked.get() : s;
   Workspace& workspace = connection.GetWorkspace();
-  for (size_t c = 0; c < plan.columns.size(); ++c) {
-    size_t i = plan.columns[c].input;
-    if (FInsertValues[c].type != kOtherKind)
-      BindCommonValue(run, static_cast<int>(i) + 1, FInsertValues[c]);
+  for (size_t c = 0; c < count; ++c) {
+    size_t i = columns[c].input;
+    if (values[c].type != kOtherKind)
+      BindCommonValue(run, static_cast<int>(i) + 1, values[c]);
     else
       BindValue(run, static_cast<int>(i) + 1,
-                ReadHost(input->sqlvar[i], FInputs[i].type, FScratch[i], workspace));
+                ReadHost(vars[i], inputs[i].type, FScratch[i], workspace));
   }
   bound = true;
   // Armed last: nothing fails between here and the statement's step.
   if (record) {
     recorder->ArmInsert(run, unchecked ? plan.uncheckedPrepares : plan.prepares, plan.table,
-                        static_cast<int>(plan.columns.size()), fields.Data(), fields.Size());
+                        static_cast<int>(count), fields.Data(), fields.Size());
     armed = true;
   }
   return run;
