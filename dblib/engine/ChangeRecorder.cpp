@@ -62,27 +62,6 @@ void PutBigEndian(std::string& out, uint64_t value) {
   out.append(bytes, 8);
 }
 
-// SQLite's variable-length integer.
-void PutVarint(std::string& out, uint64_t value) {
-  unsigned char bytes[10];
-  if (value & (uint64_t{0xff000000} << 32)) {
-    bytes[8] = static_cast<unsigned char>(value);
-    value >>= 8;
-    for (int i = 7; i >= 0; --i, value >>= 7)
-      bytes[i] = static_cast<unsigned char>((value & 0x7f) | 0x80);
-    out.append(reinterpret_cast<char*>(bytes), 9);
-    return;
-  }
-  int n = 0;
-  do {
-    bytes[n++] = static_cast<unsigned char>((value & 0x7f) | 0x80);
-    value >>= 7;
-  } while (value != 0);
-  bytes[0] &= 0x7f;
-  for (int i = n - 1; i >= 0; --i)
-    out.push_back(static_cast<char>(bytes[i]));
-}
-
 size_t VarintAt(const char* p, uint64_t& value) {
   value = 0;
   for (size_t i = 0; i < 8; ++i) {
@@ -125,6 +104,11 @@ char* PutLongVarint(char* p, uint64_t value) {
   for (int i = n - 1; i >= 0; --i)
     *p++ = static_cast<char>(bytes[i]);
   return p;
+}
+
+void PutVarint(std::string& out, uint64_t value) {
+  char bytes[9];
+  out.append(bytes, static_cast<size_t>(PutVarint(bytes, value) - bytes));
 }
 
 size_t VarintLength(uint64_t value) {

@@ -143,24 +143,6 @@ bool PlainInsert(const std::vector<Piece>& p, size_t hostVariables, std::string&
   }
 }
 
-// BindValue for the values CommonHostValue reads.
-inline void BindCommonValue(sqlite3_stmt* statement, int index, const ValueView& value) {
-  switch (value.type) {
-  case SQLITE_INTEGER:
-    sqlite3_bind_int64(statement, index, value.integer);
-    break;
-  case SQLITE_FLOAT:
-    sqlite3_bind_double(statement, index, value.real);
-    break;
-  case SQLITE_TEXT:
-    sqlite3_bind_text(statement, index, value.data, static_cast<int>(value.size), SQLITE_STATIC);
-    break;
-  default:
-    sqlite3_bind_null(statement, index);
-    break;
-  }
-}
-
 // The pieces where only a column's or an alias's name can stand: the column list of an
 // INSERT, the name after AS.
 std::vector<bool> NamesOnly(const std::vector<Piece>& p) {
@@ -395,7 +377,7 @@ void Statement::BindInputs(Connection& connection, const Tsqlda* input, sqlite3_
     const SqlType& target = FInputs[i].type;
     ValueView value;
     if (CommonHostValue(var, target, value))
-      BindCommonValue(s, static_cast<int>(i) + 1, value);
+      BindValue(s, static_cast<int>(i) + 1, value);
     else
       BindValue(s, static_cast<int>(i) + 1, ReadHost(var, target, FScratch[i], workspace));
   }
@@ -802,7 +784,7 @@ sqlite3_stmt* Statement::PlannedInsert(Connection& connection, const Tsqlda* inp
   for (size_t c = 0; c < count; ++c) {
     size_t i = columns[c].input;
     if (values[c].type != kOtherKind)
-      BindCommonValue(run, static_cast<int>(i) + 1, values[c]);
+      BindValue(run, static_cast<int>(i) + 1, values[c]);
     else
       BindValue(run, static_cast<int>(i) + 1,
                 ReadHost(vars[i], inputs[i].type, FScratch[i], workspace));

@@ -334,27 +334,6 @@ bool ParseTime(const char*& p, const char* end, Tsqldatetime& out) {
 
 } // namespace
 
-void BindValue(sqlite3_stmt* statement, int index, const ValueView& value) {
-  switch (value.type) {
-  case SQLITE_INTEGER:
-    sqlite3_bind_int64(statement, index, value.integer);
-    break;
-  case SQLITE_FLOAT:
-    sqlite3_bind_double(statement, index, value.real);
-    break;
-  case SQLITE_TEXT:
-    sqlite3_bind_text64(statement, index, value.data ? value.data : "", value.size, SQLITE_STATIC,
-                        SQLITE_UTF8);
-    break;
-  case SQLITE_BLOB:
-    sqlite3_bind_blob64(statement, index, value.data ? value.data : "", value.size, SQLITE_STATIC);
-    break;
-  default:
-    sqlite3_bind_null(statement, index);
-    break;
-  }
-}
-
 Value Value::From(const ValueView& view) {
   Value v;
   v.type = view.type;

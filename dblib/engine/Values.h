@@ -52,8 +52,28 @@ inline ValueView ValueOf(sqlite3_value* value) {
 inline ValueView ColumnValue(sqlite3_stmt* statement, int column) {
   return ValueOf(sqlite3_column_value(statement, column));
 }
-// Binds without copying: the value's bytes must stay until the statement is reset.
-void BindValue(sqlite3_stmt* statement, int index, const ValueView& value);
+// Binds without copying: the value's bytes must stay until the statement is reset. Inline, as
+// a prepared insert binds each of its values through it.
+inline void BindValue(sqlite3_stmt* statement, int index, const ValueView& value) {
+  switch (value.type) {
+  case SQLITE_INTEGER:
+    sqlite3_bind_int64(statement, index, value.integer);
+    break;
+  case SQLITE_FLOAT:
+    sqlite3_bind_double(statement, index, value.real);
+    break;
+  case SQLITE_TEXT:
+    sqlite3_bind_text64(statement, index, value.data ? value.data : "", value.size, SQLITE_STATIC,
+                        SQLITE_UTF8);
+    break;
+  case SQLITE_BLOB:
+    sqlite3_bind_blob64(statement, index, value.data ? value.data : "", value.size, SQLITE_STATIC);
+    break;
+  default:
+    sqlite3_bind_null(statement, index);
+    break;
+  }
+}
 
 // An owned value.
 struct Value {
